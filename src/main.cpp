@@ -1,0 +1,40 @@
+#include "platform/forms.h"
+#include "startup/mSubMain.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QIcon>
+
+#include <cstdio>
+
+namespace {
+
+// Qt aborts obscurely without a display; say what is missing and how to get one.
+bool displayAvailable() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!displayAvailable()) {
+        std::fputs("pavonel: no display found (DISPLAY is not set); start it from a desktop "
+                   "session, or under a virtual X server with: xvfb-run -a pavonel\n",
+                   stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pavonel"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pavonel.png")));
+    // The forms runtime ends the program when no form is left, not Qt's last-window rule.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+
+    startup::Main();
+    if (platform::forms::loadedForms().empty())
+        return 0;
+    return app.exec();
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+// Accounts and security identifiers (SIDs) over the system's user database, with the shapes of
+// the desktop system's security routines: handles, caller-sized buffers, the two-call size
+// protocol, and non-zero results for success.
+//
+// A SID in memory: byte 0 the revision (1), byte 1 the number of sub-authorities (at most 15),
+// bytes 2..7 the identifier authority (most significant byte first), then each sub-authority as
+// a 32-bit little-endian word. A local account's SID is S-1-5-21-a-b-c-r: a, b and c are derived
+// from the machine id and r is 1000 + the account's uid. The domain of a local account is the
+// host name.
+namespace platform::account {
+
+using Handle = void*;
+using Bool = std::int32_t;
+
+inline constexpr std::uint32_t kTokenRead = 0x20008;
+inline constexpr int kTokenUser = 1;
+inline constexpr int kMaxSubAuthorities = 15;
+inline constexpr std::uint8_t kSidRevision = 1;
+
+// Kinds of account that the lookups report.
+enum SidNameUse : std::int32_t {
+    SidTypeUser = 1,
+    SidTypeGroup = 2,
+    SidTypeDomain = 3,
+    SidTypeAlias = 4,
+    SidTypeWellKnownGroup = 5,
+};
+
+// The system's user database; the real one unless a test installs another.
+class UserDatabase {
+public:
+    virtual ~UserDatabase() = default;
+    // The uid whose token the process carries; nullopt when it cannot be had.
+    virtual std::optional<std::uint32_t> processUid() const = 0;
+    virtual std::optional<QString> nameOfUid(std::uint32_t uid) const = 0;
+    virtual std::optional<std::uint32_t> uidOfName(const QString& name) const = 0;
+    virtual QString hostName() const = 0;
+    // Stable identity of this machine (the contents of /etc/machine-id on Linux).
+    virtual QByteArray machineId() const = 0;
+};
+
+// Installs db (not owned) for the calls that follow; nullptr restores the system's database.
+void setUserDatabase(const UserDatabase* db);
+const UserDatabase& userDatabase();
+
+// A pseudo-handle for the program's own process.
+Handle getCurrentProcess();
+
+// Opens the access token of process. Non-zero on success; *token is then to be closed with
+// closeHandle.
+Bool openProcessToken(Handle process, std::uint32_t desiredAccess, Handle* token);
+
+// TokenUser: fills buffer with the token's user information. The buffer starts with the address
+// of the user's SID (pointer-sized), which lies further on in the same buffer. Fails (0) when the
+// buffer is too small, the class is not TokenUser, or no SID can be formed for the uid; *returned
+// then holds the size needed.
+Bool getTokenInformation(Handle token, int informationClass, void* buffer, std::uint32_t size,
+                         std::uint32_t* returned);
+
+Bool closeHandle(Handle h);
+
+// The account name and domain of sid on systemName (nullptr or the local host name for this
+// computer). Both sizes count bytes including the closing NUL. When either buffer is too small
+// the call fails and sets both sizes to what it needs; on success both buffers hold NUL-ended
+// ANSI names and the sizes their lengths without the NUL. Fails, leaving the sizes alone, when no
+// account has that SID.
+Bool lookupAccountSid(const char* systemName, const void* sid, char* name,
+                      std::uint32_t* nameSize, char* domain, std::uint32_t* domainSize,
+                      std::int32_t* use);
+
+// Non-zero when sid points at a well-formed SID.
+Bool isValidSid(const void* sid);
+// Bytes that sid occupies: 8 + 4 per sub-authority.
+std::uint32_t getLengthSid(const void* sid);
+
+// The SID of a local account with uid, as bytes; nullopt when the uid is out of range.
+std::optional<QByteArray> localAccountSid(std::uint32_t uid);
+
+} // namespace platform::account

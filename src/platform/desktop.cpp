@@ -1,0 +1,92 @@
+#include "platform/desktop.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QUrl>
+
+namespace platform {
+namespace {
+
+const QString kTitle = QStringLiteral("Pavonel");
+
+// "desc|pattern|desc|pattern" to Qt's "desc (p1 p2);;desc (p3)".
+QString qtFilter(const QString& filter) {
+    QStringList parts = filter.split(u'|');
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        entries << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+class QtDesktop : public Desktop {
+public:
+    void messageBox(const QString& text, MessageIcon icon) override {
+        QMessageBox box(icon == MessageIcon::Critical ? QMessageBox::Critical
+                                                      : QMessageBox::NoIcon,
+                        kTitle, text, QMessageBox::Ok);
+        // Cover windows stay on top; the message must show in front of them.
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.exec();
+    }
+
+    QString openFileDialog(const QString& filter) override {
+        QFileDialog dialog(nullptr, QString(), QString(), qtFilter(filter));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().constFirst();
+    }
+
+    void beep() override { QApplication::beep(); }
+
+    void openUrl(const QString& address) override {
+        QDesktopServices::openUrl(QUrl::fromUserInput(address));
+    }
+
+    void addTrayIcon(const QIcon& icon, const QString& tooltip) override {
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            return;
+        auto* tray = new QSystemTrayIcon(icon, qApp);
+        tray->setToolTip(tooltip);
+        tray->show();
+    }
+};
+
+Desktop*& installed() {
+    static Desktop* d = nullptr;
+    return d;
+}
+
+} // namespace
+
+Desktop& desktop() {
+    static QtDesktop qtDesktop;
+    Desktop* d = installed();
+    return d ? *d : qtDesktop;
+}
+
+void setDesktop(Desktop* d) { installed() = d; }
+
+void RecordingDesktop::messageBox(const QString& text, MessageIcon icon) {
+    messages.push_back({text, icon});
+}
+
+QString RecordingDesktop::openFileDialog(const QString& filter) {
+    dialogFilters << filter;
+    return dialogAnswers.isEmpty() ? QString() : dialogAnswers.takeFirst();
+}
+
+void RecordingDesktop::addTrayIcon(const QIcon& icon, const QString& tooltip) {
+    trayIcons.push_back(icon);
+    trayTooltips << tooltip;
+}
+
+} // namespace platform

@@ -1,0 +1,132 @@
+#include "platform/files.h"
+
+#include "platform/codepage.h"
+#include "platform/error.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::files {
+namespace {
+
+std::optional<QString>& folderOverride() {
+    static std::optional<QString> folder;
+    return folder;
+}
+
+[[noreturn]] void raiseErrno(int err) {
+    switch (err) {
+    case EEXIST:
+        raise(ErrorCode::FileAlreadyExists);
+    case ENOENT:
+    case ENOTDIR:
+        raise(ErrorCode::PathNotFound);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        raise(ErrorCode::PermissionDenied);
+    case ENOSPC:
+    case EDQUOT:
+        raise(ErrorCode::DiskFull);
+    case ENAMETOOLONG:
+        raise(ErrorCode::BadFileName);
+    case EIO:
+        raise(ErrorCode::DeviceIo);
+    default:
+        raise(ErrorCode::PathFileAccess);
+    }
+}
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+} // namespace
+
+QString programFolder() {
+    if (folderOverride())
+        return *folderOverride();
+    return QCoreApplication::applicationDirPath();
+}
+
+void overrideProgramFolder(std::optional<QString> folder) { folderOverride() = std::move(folder); }
+
+QString lookup(const QString& path, int attributes) {
+    if (path.isEmpty())
+        return {};
+    struct stat st;
+    if (::stat(native(path).constData(), &st) != 0)
+        return {};
+    QFileInfo info(path);
+    QString name = info.fileName();
+    bool hidden = name.startsWith(u'.');
+    bool isDir = S_ISDIR(st.st_mode);
+    bool system = !isDir && !S_ISREG(st.st_mode);
+    if (isDir && !(attributes & Directory))
+        return {};
+    if (hidden && !(attributes & Hidden))
+        return {};
+    if (system && !(attributes & System))
+        return {};
+    // A path ending in the separator names its folder.
+    return name.isEmpty() ? QStringLiteral(".") : name;
+}
+
+void createFolder(const QString& path) {
+    if (::mkdir(native(path).constData(), 0777) != 0)
+        raiseErrno(errno);
+}
+
+void createTextFile(const QString& path) {
+    int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        raiseErrno(errno);
+    ::close(fd);
+}
+
+SequentialOutput::SequentialOutput(const QString& path) {
+    m_fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
+        if (errno == EISDIR)
+            raise(ErrorCode::PathFileAccess);
+        raiseErrno(errno);
+    }
+}
+
+SequentialOutput::~SequentialOutput() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void SequentialOutput::printLine(const QString& text) {
+    if (m_fd < 0)
+        raise(ErrorCode::BadFileName);
+    QByteArray bytes = codepage::toAnsi(text) + "\r\n";
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(m_fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            raiseErrno(errno);
+        }
+        p += n;
+        left -= n;
+    }
+}
+
+void SequentialOutput::close() {
+    if (m_fd < 0)
+        return;
+    int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR)
+        raiseErrno(errno);
+}
+
+} // namespace platform::files

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Files and folders: the program folder, lookups by path and attributes, folder and text-file
+// creation, sequential text output. Failures raise platform::Error.
+namespace platform::files {
+
+// The one path separator; paths are built with it and nothing else.
+inline constexpr QLatin1StringView kSeparator("/");
+
+// Folder that holds the program's executable.
+QString programFolder();
+// Lets tests run the program's logic as if installed in folder; nullopt restores the real one.
+void overrideProgramFolder(std::optional<QString> folder);
+
+// Attribute bits of lookup(). Ordinary files always match; the others widen the match.
+// "Hidden" is a name starting with "."; "system" is anything but a regular file or a folder.
+enum Attribute : int {
+    Normal = 0,
+    Hidden = 2,
+    System = 4,
+    Directory = 16,
+};
+
+// Name (last path component) of what path names when it matches attributes, else "".
+QString lookup(const QString& path, int attributes = Normal);
+
+// Creates one folder. Raises FileAlreadyExists when something of that name exists,
+// PathNotFound when the parent is missing, PermissionDenied when it may not be written.
+void createFolder(const QString& path);
+
+// Creates a new empty file, refusing to overwrite: raises FileAlreadyExists when anything of that
+// name exists (hidden files included), PathNotFound, PermissionDenied or PathFileAccess.
+void createTextFile(const QString& path);
+
+// A file opened for sequential output; opening empties it. Lines are written in the ANSI code
+// page, each followed by CR LF. Raises on failure to open or write.
+class SequentialOutput {
+public:
+    explicit SequentialOutput(const QString& path);
+    ~SequentialOutput();
+    SequentialOutput(const SequentialOutput&) = delete;
+    SequentialOutput& operator=(const SequentialOutput&) = delete;
+
+    void printLine(const QString& text);
+    void close();
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace platform::files

@@ -1,0 +1,60 @@
+#include "platform/screen.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+
+namespace platform::screen {
+namespace {
+
+std::optional<Metrics>& installed() {
+    static std::optional<Metrics> m;
+    return m;
+}
+
+} // namespace
+
+Metrics metrics() {
+    if (installed())
+        return *installed();
+    Metrics m;
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        m.geometry = s->geometry();
+        m.workArea = s->availableGeometry();
+        if (s->logicalDotsPerInchX() > 0)
+            m.twipsPerPixelX = 1440.0 / s->logicalDotsPerInchX();
+        if (s->logicalDotsPerInchY() > 0)
+            m.twipsPerPixelY = 1440.0 / s->logicalDotsPerInchY();
+    }
+    return m;
+}
+
+void overrideMetrics(std::optional<Metrics> m) { installed() = std::move(m); }
+
+float screenWidth() {
+    Metrics m = metrics();
+    return float(m.geometry.width() * m.twipsPerPixelX);
+}
+
+float screenHeight() {
+    Metrics m = metrics();
+    return float(m.geometry.height() * m.twipsPerPixelY);
+}
+
+float workAreaWidth() {
+    Metrics m = metrics();
+    return float(m.workArea.width() * m.twipsPerPixelX);
+}
+
+float workAreaHeight() {
+    Metrics m = metrics();
+    return float(m.workArea.height() * m.twipsPerPixelY);
+}
+
+int toPixelsX(double twips) { return int(std::lround(twips / metrics().twipsPerPixelX)); }
+int toPixelsY(double twips) { return int(std::lround(twips / metrics().twipsPerPixelY)); }
+float toTwipsX(int pixels) { return float(pixels * metrics().twipsPerPixelX); }
+float toTwipsY(int pixels) { return float(pixels * metrics().twipsPerPixelY); }
+
+} // namespace platform::screen

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+class QWidget;
+
+// Window placement the desktop system offered through its window routines: stay on top, no
+// frame, no taskbar entry, opacity.
+namespace platform::window {
+
+// Frameless, above ordinary windows, no taskbar entry. Call before the window is first shown.
+void makeCover(QWidget* w);
+// Geometry of the whole screen, panels included; works with and without a window manager.
+void coverScreen(QWidget* w);
+// Above every window that is not itself on top; asserted again on each call.
+void setTopmost(QWidget* w);
+// Opacity in 1..255 of 255; the window keeps taking mouse input at any opacity.
+void setOpacity(QWidget* w, std::uint8_t alpha);
+
+} // namespace platform::window

@@ -1,0 +1,91 @@
+#include "startup/mSubMain.h"
+
+#include "cover/frmMain.h"
+#include "platform/desktop.h"
+#include "platform/error.h"
+#include "platform/files.h"
+#include "platform/forms.h"
+#include "startup/mToken.h"
+
+#include <new>
+
+namespace startup {
+
+tSetting gSetting;
+std::unique_ptr<settings::cIniFile> gIni;
+
+namespace {
+
+using platform::ErrorCode;
+namespace files = platform::files;
+
+// A stored flag as the byte it must be; values outside 0..255 are an overflow.
+std::uint8_t toByte(std::int32_t value) {
+    if (value < 0 || value > 255)
+        platform::raise(ErrorCode::Overflow);
+    return std::uint8_t(value);
+}
+
+// Leading and trailing spaces only, as the stored texts were trimmed.
+QString trimSpaces(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b] == u' ')
+        ++b;
+    while (e > b && s[e - 1] == u' ')
+        --e;
+    return s.mid(b, e - b);
+}
+
+void createSettingsFile(const QString& folder, const QString& path) {
+    if (files::lookup(folder, files::Directory).isEmpty())
+        files::createFolder(folder);
+    files::createTextFile(path);
+    files::SequentialOutput out(path);
+    out.printLine(QLatin1Char('[') + kSettingsSection + QLatin1Char(']'));
+    out.close();
+}
+
+void runStartup() {
+    gIni = std::make_unique<settings::cIniFile>();
+
+    QString domainName, userName;
+    if (!GetProcessUserName(domainName, userName))
+        platform::desktop().messageBox(QStringLiteral("ユーザー名が取得できません"),
+                                       platform::MessageIcon::Critical);
+
+    const QString folder = files::programFolder() + files::kSeparator + userName;
+    gSetting.strIniPath = folder + files::kSeparator + kSettingsFileName;
+
+    if (files::lookup(gSetting.strIniPath, files::Normal).isEmpty())
+        createSettingsFile(folder, gSetting.strIniPath);
+
+    gIni->setFileName(gSetting.strIniPath);
+    gIni->setSection(kSettingsSection);
+
+    gSetting.bytTransparent = toByte(gIni->GetInteger(QStringLiteral("Transparent"), 0));
+    gSetting.strImage = trimSpaces(gIni->GetString(QStringLiteral("Image"), QString()));
+    gSetting.bytText = toByte(gIni->GetInteger(QStringLiteral("Text"), 0));
+
+    platform::forms::instance<cover::frmMain>().show();
+}
+
+} // namespace
+
+void Main() {
+    QString failure;
+    try {
+        runStartup();
+        return;
+    } catch (const platform::Error& e) {
+        failure = e.description();
+    } catch (const std::bad_alloc&) {
+        failure = platform::errorDescription(ErrorCode::OutOfMemory);
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    platform::desktop().messageBox(failure, platform::MessageIcon::Critical);
+}
+
+void UnloadAllForms() { platform::forms::unloadAll(); }
+
+} // namespace startup
