@@ -1,0 +1,235 @@
+#include "cover/frmMain.h"
+#include "fixedusers.h"
+#include "platform/codepage.h"
+#include "platform/desktop.h"
+#include "platform/error.h"
+#include "platform/files.h"
+#include "platform/forms.h"
+#include "startup/mSubMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::ErrorCode;
+using platform::errorDescription;
+using platform::codepage::toAnsi;
+using startup::gIni;
+using startup::gSetting;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+void flushDeferred() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class TestMain : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FixedUsers> m_users;
+    std::unique_ptr<platform::ScopedRecordingDesktop> m_desktop;
+
+    QString program() const { return m_dir->path(); }
+    QString userFolder() const { return program() + "/tester"; }
+    QString iniPath() const { return userFolder() + "/Pavonel.ini"; }
+    bool covered() const { return platform::forms::loadedInstance<cover::frmMain>() != nullptr; }
+    QStringList messages() const {
+        QStringList texts;
+        for (const auto& m : m_desktop->messages) {
+            if (m.icon != platform::MessageIcon::Critical)
+                texts << "(without the critical icon) " + m.text;
+            else
+                texts << m.text;
+        }
+        return texts;
+    }
+
+private slots:
+    void initTestCase() { platform::forms::setProgramEnd([] {}); }
+
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        platform::files::overrideProgramFolder(program());
+        m_users = std::make_unique<FixedUsers>();
+        m_desktop = std::make_unique<platform::ScopedRecordingDesktop>();
+        gSetting = {};
+        gIni.reset();
+    }
+
+    void cleanup() {
+        platform::forms::unloadAll();
+        flushDeferred();
+        m_desktop.reset();
+        m_users.reset();
+        platform::files::overrideProgramFolder(std::nullopt);
+        if (QFileInfo(program()).exists())
+            QFile::setPermissions(program(), QFile::ReadOwner | QFile::WriteOwner |
+                                                 QFile::ExeOwner);
+    }
+
+    void firstStartCreatesFolderAndFile() {
+        startup::Main();
+        QCOMPARE(messages(), QStringList());
+        QCOMPARE(readAll(iniPath()), QByteArray("[Pavonel]\r\n"));
+        QCOMPARE(gSetting.strIniPath, iniPath());
+        QCOMPARE(gSetting.bytTransparent, 0);
+        QCOMPARE(gSetting.strImage, QString());
+        QCOMPARE(gSetting.bytText, 0);
+        QCOMPARE(gIni->FileName(), iniPath());
+        QCOMPARE(gIni->Section(), QString("Pavonel"));
+        QVERIFY(covered());
+        QVERIFY(platform::forms::instance<cover::frmMain>().isVisible());
+    }
+
+    void existingFolderGetsOnlyTheFile() {
+        QVERIFY(QDir().mkdir(userFolder()));
+        writeAll(userFolder() + "/notes.txt", "mine");
+        startup::Main();
+        QCOMPARE(readAll(iniPath()), QByteArray("[Pavonel]\r\n"));
+        QCOMPARE(readAll(userFolder() + "/notes.txt"), QByteArray("mine"));
+        QCOMPARE(QDir(userFolder()).count(), 4u); // ., .., the two files
+    }
+
+    void existingFileIsReadAndNotTouched_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("transparent");
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<int>("text");
+        QTest::newRow("stored choices")
+            << QByteArray("[Pavonel]\r\nTransparent=1\r\nImage=/p/a.jpg\r\nText=1\r\n") << 1
+            << "/p/a.jpg" << 1;
+        QTest::newRow("values other than 0 and 1 read as they are")
+            << QByteArray("[Pavonel]\r\nTransparent=2\r\nText=7\r\n") << 2 << "" << 7;
+        QTest::newRow("spaces around the picture path removed")
+            << QByteArray("[Pavonel]\r\nImage=\"   /p/a b.jpg  \"\r\n") << 0 << "/p/a b.jpg"
+            << 0;
+        QTest::newRow("no section: defaults") << QByteArray("[Other]\r\nText=1\r\n") << 0 << ""
+                                              << 0;
+        QTest::newRow("empty file: defaults") << QByteArray() << 0 << "" << 0;
+        QTest::newRow("written by the original system")
+            << toAnsi(QStringLiteral("[Pavonel]\r\nTransparent=0\r\n"
+                                     "Image=D:\\写真\\旅行\\京都（紅葉）.jpg\r\nText=1\r\n"))
+            << 0 << QStringLiteral("D:\\写真\\旅行\\京都（紅葉）.jpg") << 1;
+    }
+    void existingFileIsReadAndNotTouched() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, transparent);
+        QFETCH(QString, image);
+        QFETCH(int, text);
+        QVERIFY(QDir().mkdir(userFolder()));
+        writeAll(iniPath(), file);
+        QDateTime modified = QFileInfo(iniPath()).lastModified();
+        startup::Main();
+        QCOMPARE(messages(), QStringList());
+        QCOMPARE(int(gSetting.bytTransparent), transparent);
+        QCOMPARE(gSetting.strImage, image);
+        QCOMPARE(int(gSetting.bytText), text);
+        QCOMPARE(readAll(iniPath()), file);
+        QCOMPARE(QFileInfo(iniPath()).lastModified(), modified);
+        QVERIFY(covered());
+    }
+
+    void valueOutsideByteEndsWithoutCover_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("transparent");
+        QTest::addColumn<QString>("image");
+        QTest::newRow("Transparent=256")
+            << QByteArray("[Pavonel]\r\nTransparent=256\r\nImage=/p.jpg\r\n") << 0 << "";
+        QTest::newRow("Transparent=-1") << QByteArray("[Pavonel]\r\nTransparent=-1\r\n") << 0
+                                        << "";
+        QTest::newRow("Text=256 after the others were read")
+            << QByteArray("[Pavonel]\r\nTransparent=1\r\nImage=/p.jpg\r\nText=256\r\n") << 1
+            << "/p.jpg";
+    }
+    void valueOutsideByteEndsWithoutCover() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, transparent);
+        QFETCH(QString, image);
+        QVERIFY(QDir().mkdir(userFolder()));
+        writeAll(iniPath(), file);
+        startup::Main();
+        QCOMPARE(messages(), QStringList{errorDescription(ErrorCode::Overflow)});
+        QCOMPARE(int(gSetting.bytTransparent), transparent);
+        QCOMPARE(gSetting.strImage, image);
+        QCOMPARE(int(gSetting.bytText), 0);
+        QVERIFY(!covered());
+        QVERIFY(platform::forms::loadedForms().empty());
+        QCOMPARE(readAll(iniPath()), file);
+    }
+
+    void creationFailureEndsWithoutCover_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("error");
+        QTest::newRow("settings name taken by a folder") << "folder" << int(ErrorCode::FileAlreadyExists);
+        QTest::newRow("settings name taken by a system file") << "fifo"
+                                                             << int(ErrorCode::FileAlreadyExists);
+        QTest::newRow("a file bears the account's name") << "account-file"
+                                                         << int(ErrorCode::PathNotFound);
+        QTest::newRow("program folder missing") << "no-program-folder"
+                                                << int(ErrorCode::PathNotFound);
+    }
+    void creationFailureEndsWithoutCover() {
+        QFETCH(QString, setup);
+        QFETCH(int, error);
+        if (setup == "folder") {
+            QVERIFY(QDir().mkpath(iniPath()));
+        } else if (setup == "fifo") {
+            QVERIFY(QDir().mkdir(userFolder()));
+            QCOMPARE(::mkfifo(QFile::encodeName(iniPath()).constData(), 0600), 0);
+        } else if (setup == "account-file") {
+            writeAll(userFolder(), "not a folder");
+        } else {
+            platform::files::overrideProgramFolder(program() + "/gone");
+        }
+        startup::Main();
+        QCOMPARE(messages(), QStringList{errorDescription(ErrorCode(error))});
+        QVERIFY(platform::forms::loadedForms().empty());
+    }
+
+    void readOnlyProgramFolderEndsWithoutCover() {
+        if (::geteuid() == 0)
+            QSKIP("root may write into read-only folders");
+        QFile::setPermissions(program(), QFile::ReadOwner | QFile::ExeOwner);
+        startup::Main();
+        QCOMPARE(messages(), QStringList{errorDescription(ErrorCode::PermissionDenied)});
+        QVERIFY(platform::forms::loadedForms().empty());
+    }
+
+    void unknownAccountWarnsAndGoesOn() {
+        m_users->uid = std::nullopt;
+        startup::Main();
+        QCOMPARE(messages(), QStringList{QStringLiteral("ユーザー名が取得できません")});
+        QCOMPARE(gSetting.strIniPath, program() + "//Pavonel.ini");
+        QCOMPARE(readAll(program() + "/Pavonel.ini"), QByteArray("[Pavonel]\r\n"));
+        QVERIFY(covered());
+    }
+
+    void settingIsWrittenBack() {
+        startup::Main();
+        QCOMPARE(gIni->SetString("Transparent", "1"), platform::kTrue);
+        QCOMPARE(readAll(iniPath()), QByteArray("[Pavonel]\r\nTransparent=1\r\n"));
+    }
+};
+
+QTEST_MAIN(TestMain)
+#include "tst_main.moc"
