@@ -138,8 +138,8 @@ std::optional<Account> accountOfSid(const unsigned char* sid) {
 bool isLocalSystem(const char* systemName) {
     if (!systemName || !*systemName)
         return true;
-    return QString::fromLocal8Bit(systemName).compare(userDatabase().hostName(),
-                                                      Qt::CaseInsensitive) == 0;
+    return QString::fromLocal8Bit(systemName)
+               .compare(userDatabase().hostName(), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -193,9 +193,8 @@ Bool closeHandle(Handle h) {
     return 1;
 }
 
-Bool lookupAccountSid(const char* systemName, const void* sid, char* name,
-                      std::uint32_t* nameSize, char* domain, std::uint32_t* domainSize,
-                      std::int32_t* use) {
+Bool lookupAccountSid(const char* systemName, const void* sid, char* name, std::uint32_t* nameSize,
+                      char* domain, std::uint32_t* domainSize, std::int32_t* use) {
     if (!nameSize || !domainSize || !isValidSid(sid) || !isLocalSystem(systemName))
         return 0;
     std::optional<Account> account = accountOfSid(static_cast<const unsigned char*>(sid));

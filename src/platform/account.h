@@ -73,9 +73,8 @@ Bool closeHandle(Handle h);
 // the call fails and sets both sizes to what it needs; on success both buffers hold NUL-ended
 // ANSI names and the sizes their lengths without the NUL. Fails, leaving the sizes alone, when no
 // account has that SID.
-Bool lookupAccountSid(const char* systemName, const void* sid, char* name,
-                      std::uint32_t* nameSize, char* domain, std::uint32_t* domainSize,
-                      std::int32_t* use);
+Bool lookupAccountSid(const char* systemName, const void* sid, char* name, std::uint32_t* nameSize,
+                      char* domain, std::uint32_t* domainSize, std::int32_t* use);
 
 // Non-zero when sid points at a well-formed SID.
 Bool isValidSid(const void* sid);

@@ -27,8 +27,7 @@ QString qtFilter(const QString& filter) {
 class QtDesktop : public Desktop {
 public:
     void messageBox(const QString& text, MessageIcon icon) override {
-        QMessageBox box(icon == MessageIcon::Critical ? QMessageBox::Critical
-                                                      : QMessageBox::NoIcon,
+        QMessageBox box(icon == MessageIcon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon,
                         kTitle, text, QMessageBox::Ok);
         // Cover windows stay on top; the message must show in front of them.
         box.setWindowFlag(Qt::WindowStaysOnTopHint);

@@ -71,8 +71,8 @@ struct Line {
     QByteArray text;   // without its line end
     QByteArray ending; // "\r\n", "\n" or "" for a last line without one
     Kind kind = Other;
-    QByteArray name;   // section name (Header) or key (Entry), trimmed
-    QByteArray value;  // Entry: trimmed, quotes kept
+    QByteArray name;  // section name (Header) or key (Entry), trimmed
+    QByteArray value; // Entry: trimmed, quotes kept
 };
 
 Line classify(QByteArray text, QByteArray ending) {
@@ -318,8 +318,8 @@ std::uint32_t getPrivateProfileString(const QByteArray& section, const QByteArra
     return n;
 }
 
-std::uint32_t getPrivateProfileSection(const QByteArray& section, char* buffer,
-                                       std::uint32_t size, const QString& fileName) {
+std::uint32_t getPrivateProfileSection(const QByteArray& section, char* buffer, std::uint32_t size,
+                                       const QString& fileName) {
     Document doc;
     doc.load(fileName);
     return fillList(doc.sectionItems(section), buffer, size);

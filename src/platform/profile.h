@@ -36,8 +36,8 @@ std::uint32_t getPrivateProfileString(const QByteArray& section, const QByteArra
 
 // Fills buffer with the section's entries ("key=value"), each ended by NUL, the list ended by one
 // more NUL. Returns the bytes written without the final NUL; a list cut to fit returns size - 2.
-std::uint32_t getPrivateProfileSection(const QByteArray& section, char* buffer,
-                                       std::uint32_t size, const QString& fileName);
+std::uint32_t getPrivateProfileSection(const QByteArray& section, char* buffer, std::uint32_t size,
+                                       const QString& fileName);
 
 // As getPrivateProfileSection, with the file's section names.
 std::uint32_t getPrivateProfileSectionNames(char* buffer, std::uint32_t size,

@@ -10,8 +10,8 @@
 namespace platform::screen {
 
 struct Metrics {
-    QRect geometry;            // the whole screen, pixels
-    QRect workArea;            // the screen less docked panels, pixels
+    QRect geometry; // the whole screen, pixels
+    QRect workArea; // the screen less docked panels, pixels
     double twipsPerPixelX = 15;
     double twipsPerPixelY = 15;
 };

@@ -65,17 +65,17 @@ platform::Truth cIniFile::SetString(const QString& strKey, const QString& strVal
 
 QString cIniFile::GetString(const QString& strKey, const QString& strDefault) {
     QByteArray buffer(kBufferSize, '\0');
-    std::uint32_t n = platform::profile::getPrivateProfileString(
-        toAnsi(m_section), toAnsi(strKey), toAnsi(strDefault), buffer.data(), kBufferSize,
-        m_fileName);
+    std::uint32_t n = platform::profile::getPrivateProfileString(toAnsi(m_section), toAnsi(strKey),
+                                                                 toAnsi(strDefault), buffer.data(),
+                                                                 kBufferSize, m_fileName);
     // Cut by bytes, not characters: a value with two-byte characters comes back whole.
     QString result = fromAnsi(QByteArrayView(buffer).first(n));
     return result.isEmpty() ? strDefault : result;
 }
 
 std::int32_t cIniFile::GetInteger(const QString& strKey, std::int16_t lngDefault) {
-    std::uint32_t v = platform::profile::getPrivateProfileInt(
-        toAnsi(m_section), toAnsi(strKey), std::int32_t(lngDefault), m_fileName);
+    std::uint32_t v = platform::profile::getPrivateProfileInt(toAnsi(m_section), toAnsi(strKey),
+                                                              std::int32_t(lngDefault), m_fileName);
     return std::bit_cast<std::int32_t>(v);
 }
 

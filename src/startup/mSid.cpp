@@ -14,7 +14,9 @@ using platform::codepage::fromAnsi;
 using platform::codepage::toAnsi;
 
 // A null text means the local computer.
-QByteArray systemNameArg(const QString& name) { return name.isNull() ? QByteArray() : toAnsi(name); }
+QByteArray systemNameArg(const QString& name) {
+    return name.isNull() ? QByteArray() : toAnsi(name);
+}
 
 const char* orNull(const QByteArray& b) { return b.isNull() ? nullptr : b.constData(); }
 

@@ -11,10 +11,10 @@ namespace startup {
 
 // The remembered choices, filled by Main before any window exists.
 struct tSetting {
-    QString strIniPath;               // <program folder>/<account name>/Pavonel.ini
-    std::uint8_t bytTransparent = 0;  // 1 = nearly transparent picture window
-    QString strImage;                 // picture path; empty = none
-    std::uint8_t bytText = 0;         // 1 = text band shown
+    QString strIniPath;              // <program folder>/<account name>/Pavonel.ini
+    std::uint8_t bytTransparent = 0; // 1 = nearly transparent picture window
+    QString strImage;                // picture path; empty = none
+    std::uint8_t bytText = 0;        // 1 = text band shown
 };
 
 extern tSetting gSetting;

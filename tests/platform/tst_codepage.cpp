@@ -30,13 +30,13 @@ private slots:
     void fromAnsi_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("kanji and ascii") << QByteArray("C:\\\x89\xe6\x91\x9c.jpg")
-                                         << QStringLiteral("C:\\画像.jpg");
-        QTest::newRow("stray lead byte keeps next char") << QByteArray("\x81 a")
-                                                         << QStringLiteral("? a");
+        QTest::newRow("kanji and ascii")
+            << QByteArray("C:\\\x89\xe6\x91\x9c.jpg") << QStringLiteral("C:\\画像.jpg");
+        QTest::newRow("stray lead byte keeps next char")
+            << QByteArray("\x81 a") << QStringLiteral("? a");
         QTest::newRow("lead byte at end") << QByteArray("ab\x82") << QStringLiteral("ab?");
-        QTest::newRow("nul kept") << QByteArray("a\0b", 3) << QString(QStringLiteral("a")
-                                                                 + QChar(0) + u'b');
+        QTest::newRow("nul kept") << QByteArray("a\0b", 3)
+                                  << QString(QStringLiteral("a") + QChar(0) + u'b');
     }
     void fromAnsi() {
         QFETCH(QByteArray, bytes);

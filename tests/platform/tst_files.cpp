@@ -47,8 +47,8 @@ private slots:
         QTest::addColumn<int>("attributes");
         QTest::addColumn<QString>("found");
         QTest::newRow("normal file") << "plain.ini" << int(Normal) << "plain.ini";
-        QTest::newRow("normal file with folder attribute") << "plain.ini" << int(Directory)
-                                                            << "plain.ini";
+        QTest::newRow("normal file with folder attribute")
+            << "plain.ini" << int(Directory) << "plain.ini";
         QTest::newRow("folder needs its attribute") << "folder" << int(Normal) << "";
         QTest::newRow("folder") << "folder" << int(Directory) << "folder";
         QTest::newRow("hidden file needs its attribute") << ".hidden.ini" << int(Normal) << "";
@@ -71,19 +71,20 @@ private slots:
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("error");
-        QTest::newRow("folder exists") << "folder" << "folder" << int(ErrorCode::FileAlreadyExists);
-        QTest::newRow("folder parent missing") << "folder" << "no/child"
-                                               << int(ErrorCode::PathNotFound);
-        QTest::newRow("file exists") << "file" << "plain.ini"
-                                     << int(ErrorCode::FileAlreadyExists);
-        QTest::newRow("hidden file exists") << "file" << ".hidden.ini"
-                                            << int(ErrorCode::FileAlreadyExists);
-        QTest::newRow("folder of that name") << "file" << "folder"
-                                             << int(ErrorCode::FileAlreadyExists);
-        QTest::newRow("file below a file") << "file" << "plain.ini/x.ini"
-                                           << int(ErrorCode::PathNotFound);
-        QTest::newRow("output to a folder") << "output" << "folder"
-                                            << int(ErrorCode::PathFileAccess);
+        QTest::newRow("folder exists") << "folder"
+                                       << "folder" << int(ErrorCode::FileAlreadyExists);
+        QTest::newRow("folder parent missing") << "folder"
+                                               << "no/child" << int(ErrorCode::PathNotFound);
+        QTest::newRow("file exists") << "file"
+                                     << "plain.ini" << int(ErrorCode::FileAlreadyExists);
+        QTest::newRow("hidden file exists") << "file"
+                                            << ".hidden.ini" << int(ErrorCode::FileAlreadyExists);
+        QTest::newRow("folder of that name") << "file"
+                                             << "folder" << int(ErrorCode::FileAlreadyExists);
+        QTest::newRow("file below a file") << "file"
+                                           << "plain.ini/x.ini" << int(ErrorCode::PathNotFound);
+        QTest::newRow("output to a folder") << "output"
+                                            << "folder" << int(ErrorCode::PathFileAccess);
     }
     void creationErrors() {
         QFETCH(QString, what);
@@ -109,16 +110,15 @@ private slots:
         QCOMPARE(errorOf([&] { createFolder(path("locked/sub")); }), ErrorCode::PermissionDenied);
         QCOMPARE(errorOf([&] { createTextFile(path("locked/x.ini")); }),
                  ErrorCode::PermissionDenied);
-        QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::WriteOwner |
-                                                  QFile::ExeOwner);
+        QFile::setPermissions(path("locked"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     void createsFolderAndFileOnce() {
         createFolder(path("new"));
         createTextFile(path("new/a.ini"));
         QCOMPARE(QFileInfo(path("new/a.ini")).size(), 0);
-        QCOMPARE(errorOf([&] { createTextFile(path("new/a.ini")); }),
-                 ErrorCode::FileAlreadyExists);
+        QCOMPARE(errorOf([&] { createTextFile(path("new/a.ini")); }), ErrorCode::FileAlreadyExists);
     }
 
     void sequentialOutputEmptiesAndWritesAnsiLines() {

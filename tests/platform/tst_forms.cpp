@@ -92,8 +92,7 @@ private slots:
         instance<Cover>();
         instance<Other>();
         instance<Cover>().unload();
-        QCOMPARE(events,
-                 (QStringList{"Cover.Load", "Other.Load", "Cover.Unload", "Other.Unload"}));
+        QCOMPARE(events, (QStringList{"Cover.Load", "Other.Load", "Cover.Unload", "Other.Unload"}));
         QVERIFY(loadedForms().empty());
         flushDeferred();
         QCOMPARE(programEnds, 1);

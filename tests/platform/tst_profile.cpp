@@ -18,32 +18,31 @@ const QByteArray kMissing = "<missing>";
 
 // The fixture of the reading tests, as the original system's files look: code page 932, CR LF.
 QByteArray readingFixture() {
-    return toAnsi(QStringLiteral(
-        "; settings\r\n"
-        "top=before any section\r\n"
-        "[Pavonel]\r\n"
-        "Transparent=1\r\n"
-        "  Image =  \"C:\\画像\\a.jpg\"  \r\n"
-        "Quoted='single'\r\n"
-        "Mixed=\"mismatch'\r\n"
-        "Empty=\r\n"
-        "Dup=first\r\n"
-        "Dup=second\r\n"
-        "\t Spaced Key \t= v\r\n"
-        "LfOnly=lf\n"
-        "[pavonel]\r\n"
-        "Transparent=9\r\n"
-        "Later=in second section\r\n"
-        "[ゾ]\r\n"
-        "k=zo\r\n"
-        "[ア]\r\n"
-        "k=a\r\n"
-        "[ＡＢ]\r\n"
-        "k=fullwidth\r\n"
-        "[  padded  ]\r\n"
-        "k=padded\r\n"
-        "[last]\r\n"
-        "k=no line end"));
+    return toAnsi(QStringLiteral("; settings\r\n"
+                                 "top=before any section\r\n"
+                                 "[Pavonel]\r\n"
+                                 "Transparent=1\r\n"
+                                 "  Image =  \"C:\\画像\\a.jpg\"  \r\n"
+                                 "Quoted='single'\r\n"
+                                 "Mixed=\"mismatch'\r\n"
+                                 "Empty=\r\n"
+                                 "Dup=first\r\n"
+                                 "Dup=second\r\n"
+                                 "\t Spaced Key \t= v\r\n"
+                                 "LfOnly=lf\n"
+                                 "[pavonel]\r\n"
+                                 "Transparent=9\r\n"
+                                 "Later=in second section\r\n"
+                                 "[ゾ]\r\n"
+                                 "k=zo\r\n"
+                                 "[ア]\r\n"
+                                 "k=a\r\n"
+                                 "[ＡＢ]\r\n"
+                                 "k=fullwidth\r\n"
+                                 "[  padded  ]\r\n"
+                                 "k=padded\r\n"
+                                 "[last]\r\n"
+                                 "k=no line end"));
 }
 
 QByteArray readAll(const QString& path) {
@@ -94,8 +93,7 @@ private slots:
         row("lines before any section belong to none", "", "top", kMissing);
         row("section name with trail byte 0x5D", QStringLiteral("ゾ"), "k", "zo");
         row("two-byte name", QStringLiteral("ア"), "k", "a");
-        row("kana differing only in an ASCII-like trail byte", QStringLiteral("ャ"), "k",
-            kMissing);
+        row("kana differing only in an ASCII-like trail byte", QStringLiteral("ャ"), "k", kMissing);
         row("full-width letters are not case-folded", QStringLiteral("ａｂ"), "k", kMissing);
         row("full-width letters exact", QStringLiteral("ＡＢ"), "k", "fullwidth");
         row("blanks around a section name", "padded", "k", "padded");
@@ -154,8 +152,7 @@ private slots:
         QTest::newRow("exactly size - 1") << "v" << 7u << QByteArray("abcdef");
         QTest::newRow("one too long") << "v" << 6u << QByteArray("abcde");
         QTest::newRow("size 1 gives empty") << "v" << 1u << QByteArray();
-        QTest::newRow("cut inside a two-byte character")
-            << "j" << 4u << QByteArray("\x89\xe6\x91");
+        QTest::newRow("cut inside a two-byte character") << "j" << 4u << QByteArray("\x89\xe6\x91");
         QTest::newRow("default is cut too") << "none" << 4u << QByteArray("<mi");
     }
     void cutsStringToBuffer() {
@@ -179,7 +176,8 @@ private slots:
     }
 
     void listsSectionsAndEntries() {
-        writeAll(path("list.ini"), "[a]\r\nk1=1\r\n; note\r\n\r\n k2 = \"2\" \r\nbare\r\n[b]\r\n[A]\r\n");
+        writeAll(path("list.ini"),
+                 "[a]\r\nk1=1\r\n; note\r\n\r\n k2 = \"2\" \r\nbare\r\n[b]\r\n[A]\r\n");
         QByteArray entries(64, '\xAA');
         std::uint32_t n = getPrivateProfileSection("A", entries.data(), 64, path("list.ini"));
         QCOMPARE(entries.left(n + 1), QByteArray("k1=1\0k2=\"2\"\0bare\0\0", 18));
@@ -217,11 +215,11 @@ private slots:
         QTest::addColumn<std::optional<QByteArray>>("value");
         QTest::addColumn<QByteArray>("after");
         using O = std::optional<QByteArray>;
-        const QByteArray original = toAnsi(QStringLiteral(
-            "; 設定\r\n[Pavonel]\r\nTRANSPARENT=0\r\nImage=C:\\画像\\a.jpg\r\n\r\n"
-            "[Other]\nx=1\n"));
-        QTest::newRow("new file") << kMissing << QByteArray("Pavonel") << O("Transparent")
-                                  << O("1") << QByteArray("[Pavonel]\r\nTransparent=1\r\n");
+        const QByteArray original = toAnsi(
+            QStringLiteral("; 設定\r\n[Pavonel]\r\nTRANSPARENT=0\r\nImage=C:\\画像\\a.jpg\r\n\r\n"
+                           "[Other]\nx=1\n"));
+        QTest::newRow("new file") << kMissing << QByteArray("Pavonel") << O("Transparent") << O("1")
+                                  << QByteArray("[Pavonel]\r\nTransparent=1\r\n");
         QTest::newRow("replace keeps every other byte and the key's spelling")
             << original << QByteArray("pavonel") << O("Transparent") << O("1")
             << QByteArray(original).replace("TRANSPARENT=0", "TRANSPARENT=1");
@@ -229,23 +227,19 @@ private slots:
             << original << QByteArray("Pavonel") << O("Text") << O("1")
             << QByteArray(original).replace("a.jpg\r\n", "a.jpg\r\nText=1\r\n");
         QTest::newRow("new section at the end")
-            << original << QByteArray("New") << O("k") << O("v")
-            << original + "[New]\r\nk=v\r\n";
+            << original << QByteArray("New") << O("k") << O("v") << original + "[New]\r\nk=v\r\n";
         QTest::newRow("last line without line end gets one")
             << QByteArray("[a]\r\nk=1") << QByteArray("a") << O("m") << O("2")
             << QByteArray("[a]\r\nk=1\r\nm=2\r\n");
         QTest::newRow("delete key") << original << QByteArray("Pavonel") << O("image") << O()
                                     << QByteArray(original).replace(
-                                           toAnsi(QStringLiteral("Image=C:\\画像\\a.jpg\r\n")),
-                                           "");
+                                           toAnsi(QStringLiteral("Image=C:\\画像\\a.jpg\r\n")), "");
         QTest::newRow("delete missing key changes nothing")
             << original << QByteArray("Pavonel") << O("none") << O() << original;
-        QTest::newRow("delete section")
-            << original << QByteArray("PAVONEL") << O() << O()
-            << toAnsi(QStringLiteral("; 設定\r\n[Other]\nx=1\n"));
-        QTest::newRow("empty value is written")
-            << QByteArray("[a]\r\nk=1\r\n") << QByteArray("a") << O("k") << O("")
-            << QByteArray("[a]\r\nk=\r\n");
+        QTest::newRow("delete section") << original << QByteArray("PAVONEL") << O() << O()
+                                        << toAnsi(QStringLiteral("; 設定\r\n[Other]\nx=1\n"));
+        QTest::newRow("empty value is written") << QByteArray("[a]\r\nk=1\r\n") << QByteArray("a")
+                                                << O("k") << O("") << QByteArray("[a]\r\nk=\r\n");
     }
     void writes() {
         QFETCH(QByteArray, before);
@@ -276,12 +270,12 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("key");
         QTest::addColumn<QByteArray>("value");
-        QTest::newRow("missing folder") << "no/such/folder/x.ini" << QByteArray("k")
-                                        << QByteArray("v");
+        QTest::newRow("missing folder")
+            << "no/such/folder/x.ini" << QByteArray("k") << QByteArray("v");
         QTest::newRow("line break in value would add lines")
             << "refused.ini" << QByteArray("Image") << QByteArray("/a\r\n[Evil]\r\nx=1");
-        QTest::newRow("line break in key") << "refused.ini" << QByteArray("a\nb")
-                                           << QByteArray("v");
+        QTest::newRow("line break in key")
+            << "refused.ini" << QByteArray("a\nb") << QByteArray("v");
         QTest::newRow("file is a folder") << "." << QByteArray("k") << QByteArray("v");
     }
     void refusedWrites() {

@@ -61,10 +61,17 @@ private slots:
         QTest::addColumn<QString>("defaultValue");
         QTest::addColumn<QString>("expected");
         QTest::newRow("double-byte value comes back whole")
-            << "Image" << "" << QStringLiteral("C:\\Documents\\写真\\富士山（夕景）.jpg");
-        QTest::newRow("missing key with empty default") << "Nothing" << "" << "";
-        QTest::newRow("missing key with default") << "Nothing" << "dflt" << "dflt";
-        QTest::newRow("present key") << "Text" << "x" << "0";
+            << "Image"
+            << "" << QStringLiteral("C:\\Documents\\写真\\富士山（夕景）.jpg");
+        QTest::newRow("missing key with empty default") << "Nothing"
+                                                        << ""
+                                                        << "";
+        QTest::newRow("missing key with default") << "Nothing"
+                                                  << "dflt"
+                                                  << "dflt";
+        QTest::newRow("present key") << "Text"
+                                     << "x"
+                                     << "0";
     }
     void getString() {
         QFETCH(QString, key);
@@ -80,8 +87,8 @@ private slots:
 
     void longValueIsCutByBytes() {
         // 20000 two-byte characters are 40000 bytes: the buffer keeps 32766 of them whole.
-        writeAll(m_ini.FileName(), "[Pavonel]\r\nImage=" +
-                                       toAnsi(QString(20000, QChar(u'画'))) + "\r\n");
+        writeAll(m_ini.FileName(),
+                 "[Pavonel]\r\nImage=" + toAnsi(QString(20000, QChar(u'画'))) + "\r\n");
         QCOMPARE(m_ini.GetString("Image", ""), QString(16383, QChar(u'画')));
     }
 
@@ -94,10 +101,9 @@ private slots:
             << QByteArray("[Pavonel]\r\n") << qint16(-1) << -1;
         QTest::newRow("top bit set comes back negative")
             << QByteArray("[Pavonel]\r\nText=4294967295\r\n") << qint16(0) << -1;
-        QTest::newRow("above 16 bits") << QByteArray("[Pavonel]\r\nText=256\r\n") << qint16(0)
-                                       << 256;
-        QTest::newRow("missing section") << QByteArray("[Other]\r\nText=1\r\n") << qint16(3)
-                                         << 3;
+        QTest::newRow("above 16 bits")
+            << QByteArray("[Pavonel]\r\nText=256\r\n") << qint16(0) << 256;
+        QTest::newRow("missing section") << QByteArray("[Other]\r\nText=1\r\n") << qint16(3) << 3;
     }
     void getInteger() {
         QFETCH(QByteArray, file);
@@ -166,13 +172,12 @@ private slots:
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<int>("count");
         QStringList big{"x", "y", "z", "w"};
-        QTest::newRow("entries in file order") << "Other" << false << QStringList{}
-                                               << QStringList{"a=1", "b=2"} << 2;
-        QTest::newRow("larger array shrinks") << "Other" << false << big
-                                              << QStringList{"a=1", "b=2"} << 2;
+        QTest::newRow("entries in file order")
+            << "Other" << false << QStringList{} << QStringList{"a=1", "b=2"} << 2;
+        QTest::newRow("larger array shrinks")
+            << "Other" << false << big << QStringList{"a=1", "b=2"} << 2;
         QTest::newRow("missing section leaves array") << "None" << false << big << big << 0;
-        QTest::newRow("section names") << "" << true << big
-                                       << QStringList{"Pavonel", "Other"} << 2;
+        QTest::newRow("section names") << "" << true << big << QStringList{"Pavonel", "Other"} << 2;
     }
     void lists() {
         QFETCH(QString, section);

@@ -48,10 +48,14 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("domain");
-        QTest::newRow("plain") << "tester" << "workstation" << "workstation";
-        QTest::newRow("double-byte name comes back whole") << QStringLiteral("山田太郎")
-                                                           << "pc" << "pc";
-        QTest::newRow("no domain part") << "tester" << "" << "";
+        QTest::newRow("plain") << "tester"
+                               << "workstation"
+                               << "workstation";
+        QTest::newRow("double-byte name comes back whole") << QStringLiteral("山田太郎") << "pc"
+                                                           << "pc";
+        QTest::newRow("no domain part") << "tester"
+                                        << ""
+                                        << "";
     }
     void processUserName() {
         QFETCH(QString, name);
@@ -93,13 +97,13 @@ private slots:
         QCOMPARE(lookupAccountSid(nullptr, sid->constData(), nullptr, &nameSize, nullptr,
                                   &domainSize, &use),
                  0);
-        QCOMPARE(nameSize, 5u);   // two two-byte characters and the NUL
+        QCOMPARE(nameSize, 5u);    // two two-byte characters and the NUL
         QCOMPARE(domainSize, 12u); // "workstation" and the NUL
 
         QByteArray name(5, 'x'), domain(3, 'x');
         std::uint32_t small = 3;
-        QCOMPARE(lookupAccountSid(nullptr, sid->constData(), name.data(), &nameSize,
-                                  domain.data(), &small, &use),
+        QCOMPARE(lookupAccountSid(nullptr, sid->constData(), name.data(), &nameSize, domain.data(),
+                                  &small, &use),
                  0);
         QCOMPARE(small, 12u);
         QCOMPARE(name, QByteArray(5, 'x'));

@@ -65,7 +65,9 @@ class TestMain : public QObject {
     }
 
 private slots:
-    void initTestCase() { platform::forms::setProgramEnd([] {}); }
+    void initTestCase() {
+        platform::forms::setProgramEnd([] {});
+    }
 
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -83,8 +85,8 @@ private slots:
         m_users.reset();
         platform::files::overrideProgramFolder(std::nullopt);
         if (QFileInfo(program()).exists())
-            QFile::setPermissions(program(), QFile::ReadOwner | QFile::WriteOwner |
-                                                 QFile::ExeOwner);
+            QFile::setPermissions(program(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     void firstStartCreatesFolderAndFile() {
@@ -121,10 +123,9 @@ private slots:
         QTest::newRow("values other than 0 and 1 read as they are")
             << QByteArray("[Pavonel]\r\nTransparent=2\r\nText=7\r\n") << 2 << "" << 7;
         QTest::newRow("spaces around the picture path removed")
-            << QByteArray("[Pavonel]\r\nImage=\"   /p/a b.jpg  \"\r\n") << 0 << "/p/a b.jpg"
-            << 0;
-        QTest::newRow("no section: defaults") << QByteArray("[Other]\r\nText=1\r\n") << 0 << ""
-                                              << 0;
+            << QByteArray("[Pavonel]\r\nImage=\"   /p/a b.jpg  \"\r\n") << 0 << "/p/a b.jpg" << 0;
+        QTest::newRow("no section: defaults")
+            << QByteArray("[Other]\r\nText=1\r\n") << 0 << "" << 0;
         QTest::newRow("empty file: defaults") << QByteArray() << 0 << "" << 0;
         QTest::newRow("written by the original system")
             << toAnsi(QStringLiteral("[Pavonel]\r\nTransparent=0\r\n"
@@ -155,8 +156,7 @@ private slots:
         QTest::addColumn<QString>("image");
         QTest::newRow("Transparent=256")
             << QByteArray("[Pavonel]\r\nTransparent=256\r\nImage=/p.jpg\r\n") << 0 << "";
-        QTest::newRow("Transparent=-1") << QByteArray("[Pavonel]\r\nTransparent=-1\r\n") << 0
-                                        << "";
+        QTest::newRow("Transparent=-1") << QByteArray("[Pavonel]\r\nTransparent=-1\r\n") << 0 << "";
         QTest::newRow("Text=256 after the others were read")
             << QByteArray("[Pavonel]\r\nTransparent=1\r\nImage=/p.jpg\r\nText=256\r\n") << 1
             << "/p.jpg";
@@ -180,13 +180,14 @@ private slots:
     void creationFailureEndsWithoutCover_data() {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<int>("error");
-        QTest::newRow("settings name taken by a folder") << "folder" << int(ErrorCode::FileAlreadyExists);
-        QTest::newRow("settings name taken by a system file") << "fifo"
-                                                             << int(ErrorCode::FileAlreadyExists);
-        QTest::newRow("a file bears the account's name") << "account-file"
-                                                         << int(ErrorCode::PathNotFound);
-        QTest::newRow("program folder missing") << "no-program-folder"
-                                                << int(ErrorCode::PathNotFound);
+        QTest::newRow("settings name taken by a folder")
+            << "folder" << int(ErrorCode::FileAlreadyExists);
+        QTest::newRow("settings name taken by a system file")
+            << "fifo" << int(ErrorCode::FileAlreadyExists);
+        QTest::newRow("a file bears the account's name")
+            << "account-file" << int(ErrorCode::PathNotFound);
+        QTest::newRow("program folder missing")
+            << "no-program-folder" << int(ErrorCode::PathNotFound);
     }
     void creationFailureEndsWithoutCover() {
         QFETCH(QString, setup);
