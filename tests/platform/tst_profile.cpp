@@ -9,6 +9,8 @@
 
 #include <optional>
 
+Q_DECLARE_METATYPE(std::optional<QByteArray>)
+
 using namespace platform::profile;
 using platform::codepage::toAnsi;
 
@@ -313,8 +315,6 @@ private slots:
         QVERIFY(after.endsWith("x\r\nText=1\r\n"));
     }
 };
-
-Q_DECLARE_METATYPE(std::optional<QByteArray>)
 
 QTEST_GUILESS_MAIN(TestProfile)
 #include "tst_profile.moc"
