@@ -18,6 +18,10 @@ namespace {
 constexpr std::uint32_t kRidBase = 1000;
 constexpr std::uint8_t kNtAuthority = 5;
 constexpr std::uint32_t kNtNonUnique = 21;
+constexpr std::uint32_t kLocalSystemRid = 18;
+
+QString localSystemName() { return QStringLiteral("SYSTEM"); }
+QString ntAuthority() { return QStringLiteral("NT AUTHORITY"); }
 
 class SystemUserDatabase : public UserDatabase {
 public:
@@ -117,9 +121,8 @@ std::optional<Account> accountOfSid(const unsigned char* sid) {
         authority = (authority << 8) | sid[2 + i];
     if (authority != kNtAuthority)
         return std::nullopt;
-    if (count == 1 && subAuthority(sid, 0) == 18)
-        return Account{QStringLiteral("SYSTEM"), QStringLiteral("NT AUTHORITY"),
-                       SidTypeWellKnownGroup};
+    if (count == 1 && subAuthority(sid, 0) == kLocalSystemRid)
+        return Account{localSystemName(), ntAuthority(), SidTypeWellKnownGroup};
     if (count != 5 || subAuthority(sid, 0) != kNtNonUnique)
         return std::nullopt;
     auto words = machineWords();
@@ -140,6 +143,33 @@ bool isLocalSystem(const char* systemName) {
         return true;
     return QString::fromLocal8Bit(systemName)
                .compare(userDatabase().hostName(), Qt::CaseInsensitive) == 0;
+}
+
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+struct NamedSid {
+    QByteArray sid;
+    QString domain;
+    std::int32_t use;
+};
+
+// Split after conversion: in code page 932 the byte of "\" also ends some two-byte characters.
+std::optional<NamedSid> sidOfName(const QString& qualified) {
+    qsizetype cut = qualified.indexOf(u'\\');
+    QString domain = cut < 0 ? QString() : qualified.left(cut);
+    QString name = cut < 0 ? qualified : qualified.mid(cut + 1);
+    if (name.isEmpty())
+        return std::nullopt;
+    // A user of this computer wins over a well-known name, so that every user goes round.
+    QString host = userDatabase().hostName();
+    if (cut < 0 || sameName(domain, host))
+        if (std::optional<std::uint32_t> uid = userDatabase().uidOfName(name))
+            if (std::optional<QByteArray> sid = localAccountSid(*uid))
+                return NamedSid{*sid, host, SidTypeUser};
+    if ((cut < 0 || sameName(domain, ntAuthority())) && sameName(name, localSystemName()))
+        return NamedSid{makeSid(kNtAuthority, {kLocalSystemRid}), ntAuthority(),
+                        SidTypeWellKnownGroup};
+    return std::nullopt;
 }
 
 } // namespace
@@ -217,6 +247,30 @@ Bool lookupAccountSid(const char* systemName, const void* sid, char* name, std::
     return 1;
 }
 
+Bool lookupAccountName(const char* systemName, const char* accountName, void* sid,
+                       std::uint32_t* sidSize, char* domain, std::uint32_t* domainSize,
+                       std::int32_t* use) {
+    if (!accountName || !sidSize || !domainSize || !isLocalSystem(systemName))
+        return 0;
+    std::optional<NamedSid> found = sidOfName(codepage::fromAnsi(accountName));
+    if (!found)
+        return 0;
+    QByteArray d = codepage::toAnsi(found->domain);
+    auto sNeeded = std::uint32_t(found->sid.size()), dNeeded = std::uint32_t(d.size() + 1);
+    if (!sid || !domain || *sidSize < sNeeded || *domainSize < dNeeded) {
+        *sidSize = sNeeded;
+        *domainSize = dNeeded;
+        return 0;
+    }
+    std::memcpy(sid, found->sid.constData(), sNeeded);
+    std::memcpy(domain, d.constData(), dNeeded);
+    *sidSize = sNeeded;
+    *domainSize = dNeeded - 1;
+    if (use)
+        *use = found->use;
+    return 1;
+}
+
 Bool isValidSid(const void* sid) {
     if (!sid)
         return 0;
@@ -233,6 +287,34 @@ std::optional<QByteArray> localAccountSid(std::uint32_t uid) {
         return std::nullopt;
     auto w = machineWords();
     return makeSid(kNtAuthority, {kNtNonUnique, w[0], w[1], w[2], uid + kRidBase});
+}
+
+const SidIdentifierAuthority* getSidIdentifierAuthority(const void* sid) {
+    if (!isValidSid(sid))
+        return nullptr;
+    return reinterpret_cast<const SidIdentifierAuthority*>(static_cast<const unsigned char*>(sid) +
+                                                           2);
+}
+
+Bool allocateAndInitializeSid(const SidIdentifierAuthority* authority, std::uint8_t count,
+                              std::uint32_t s0, std::uint32_t s1, std::uint32_t s2,
+                              std::uint32_t s3, std::uint32_t s4, std::uint32_t s5,
+                              std::uint32_t s6, std::uint32_t s7, void** sid) {
+    if (!authority || !sid || count > kMaxAllocatedSubAuthorities)
+        return 0;
+    const std::uint32_t subs[kMaxAllocatedSubAuthorities] = {s0, s1, s2, s3, s4, s5, s6, s7};
+    auto* bytes = new unsigned char[8 + 4 * std::size_t(count)];
+    bytes[0] = kSidRevision;
+    bytes[1] = count;
+    std::memcpy(bytes + 2, authority->value, 6);
+    std::memcpy(bytes + 8, subs, 4 * std::size_t(count));
+    *sid = bytes;
+    return 1;
+}
+
+void* freeSid(void* sid) {
+    delete[] static_cast<unsigned char*>(sid);
+    return nullptr;
 }
 
 } // namespace platform::account

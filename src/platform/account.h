@@ -76,10 +76,40 @@ Bool closeHandle(Handle h);
 Bool lookupAccountSid(const char* systemName, const void* sid, char* name, std::uint32_t* nameSize,
                       char* domain, std::uint32_t* domainSize, std::int32_t* use);
 
+// The SID of accountName on systemName (as lookupAccountSid), with its domain and kind. The name
+// is a user of this computer or SYSTEM, optionally qualified as "domain\name". Both sizes count
+// bytes, the domain's including its closing NUL. When either buffer is too small the call fails
+// and sets both sizes to what it needs; on success sid holds the SID, *sidSize its length and
+// *domainSize the domain's length without the NUL. Fails, leaving the sizes alone, when no
+// account has that name.
+Bool lookupAccountName(const char* systemName, const char* accountName, void* sid,
+                       std::uint32_t* sidSize, char* domain, std::uint32_t* domainSize,
+                       std::int32_t* use);
+
 // Non-zero when sid points at a well-formed SID.
 Bool isValidSid(const void* sid);
 // Bytes that sid occupies: 8 + 4 per sub-authority.
 std::uint32_t getLengthSid(const void* sid);
+
+struct SidIdentifierAuthority {
+    std::uint8_t value[6];
+};
+
+inline constexpr int kMaxAllocatedSubAuthorities = 8;
+
+// The 6 authority bytes inside sid; nullptr when sid is not valid.
+const SidIdentifierAuthority* getSidIdentifierAuthority(const void* sid);
+
+// A new SID of authority with the first count of the sub-authorities s0..s7, into *sid; the
+// caller frees it with freeSid. Fails (0), leaving *sid alone, when count is above 8 or an
+// argument is null.
+Bool allocateAndInitializeSid(const SidIdentifierAuthority* authority, std::uint8_t count,
+                              std::uint32_t s0, std::uint32_t s1, std::uint32_t s2,
+                              std::uint32_t s3, std::uint32_t s4, std::uint32_t s5,
+                              std::uint32_t s6, std::uint32_t s7, void** sid);
+
+// Frees a SID from allocateAndInitializeSid (nullptr is allowed); returns nullptr.
+void* freeSid(void* sid);
 
 // The SID of a local account with uid, as bytes; nullopt when the uid is out of range.
 std::optional<QByteArray> localAccountSid(std::uint32_t uid);
