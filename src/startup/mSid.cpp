@@ -2,10 +2,13 @@
 
 #include "platform/account.h"
 #include "platform/codepage.h"
+#include "platform/error.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <cstring>
+#include <limits>
 
 namespace startup {
 namespace {
@@ -25,6 +28,72 @@ QByteArray ansiBuffer(const QString& text) {
     QByteArray b = toAnsi(text);
     b.append('\0');
     return b;
+}
+
+// A part of a SID text read as a decimal number: optional sign, digits, optional fraction;
+// anything else, the empty text included, raises TypeMismatch. Stands in for the regional number
+// reading until that is shared.
+struct Number {
+    bool negative = false;
+    QString whole;    // without leading zeros
+    QString fraction; // without trailing zeros
+};
+
+Number readNumber(const QString& text) {
+    Number n;
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        n.negative = text[i++] == u'-';
+    qsizetype start = i;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+        ++i;
+    n.whole = text.mid(start, i - start);
+    qsizetype digits = i - start;
+    if (i < text.size() && text[i] == u'.') {
+        qsizetype fractionStart = ++i;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+            ++i;
+        n.fraction = text.mid(fractionStart, i - fractionStart);
+        digits += i - fractionStart;
+    }
+    if (digits == 0 || i != text.size())
+        platform::raise(platform::ErrorCode::TypeMismatch);
+    while (n.whole.startsWith(u'0'))
+        n.whole.remove(0, 1);
+    while (n.fraction.endsWith(u'0'))
+        n.fraction.chop(1);
+    return n;
+}
+
+bool readsAsOne(const QString& text) {
+    Number n = readNumber(text);
+    return !n.negative && n.whole == u"1" && n.fraction.isEmpty();
+}
+
+// The part rounded to a whole number, halves to the even neighbour; Overflow outside min..max.
+std::int64_t readWhole(const QString& text, std::int64_t min, std::int64_t max) {
+    Number n = readNumber(text);
+    // Eleven digits are beyond every range asked for here, even before rounding.
+    if (n.whole.size() > 10)
+        platform::raise(platform::ErrorCode::Overflow);
+    std::int64_t value = n.whole.isEmpty() ? 0 : n.whole.toLongLong();
+    if (!n.fraction.isEmpty()) {
+        char16_t first = n.fraction[0].unicode();
+        bool aboveHalf = first > u'5' || (first == u'5' && n.fraction.size() > 1);
+        if (aboveHalf || (first == u'5' && value % 2 == 1))
+            ++value;
+    }
+    if (n.negative)
+        value = -value;
+    if (value < min || value > max)
+        platform::raise(platform::ErrorCode::Overflow);
+    return value;
+}
+
+const QString& partAt(const QStringList& parts, qsizetype i) {
+    if (i >= parts.size())
+        platform::raise(platform::ErrorCode::SubscriptOutOfRange);
+    return parts[i];
 }
 
 } // namespace
@@ -55,6 +124,88 @@ std::int32_t GetAccountNameFromSid(const QString& strSystemName,
     strAccountName = fromAnsi(QByteArrayView(name).first(name.size() - 1));
     strDomainName = fromAnsi(QByteArrayView(domain).first(domain.size() - 1));
     return result;
+}
+
+std::int32_t GetSidFromAccountName(const QString& strSystemName, const QString& strAccountName,
+                                   std::vector<std::int32_t>& lngSid, QString& strDomainName,
+                                   std::int32_t& lngUse) {
+    QByteArray system = systemNameArg(strSystemName);
+    QByteArray name = toAnsi(strAccountName);
+
+    std::uint32_t sidSize = 0, domainSize = 0;
+    std::int32_t scratch = 0;
+    QByteArray domain = ansiBuffer(strDomainName);
+    std::int32_t result = platform::account::lookupAccountName(
+        orNull(system), name.constData(), &scratch, &sidSize, domain.data(), &domainSize, &lngUse);
+    if (sidSize / 4 < 1)
+        return result;
+
+    lngSid.assign(sidSize / 4, 0);
+    strDomainName = QString(255, u' ');
+    domain = ansiBuffer(strDomainName);
+    domainSize = std::uint32_t(strDomainName.size() + 1);
+    result = platform::account::lookupAccountName(orNull(system), name.constData(), lngSid.data(),
+                                                  &sidSize, domain.data(), &domainSize, &lngUse);
+    // Only the name before its NUL: the spaces after it are the unused rest of the buffer.
+    strDomainName = fromAnsi(QByteArrayView(domain.constData(), qstrnlen(domain.constData(), 255)));
+    return result;
+}
+
+QString SidToText(std::span<const std::int32_t> lngSid) {
+    // Fewer than two words cannot hold a SID's head; reading it would leave the array.
+    if (lngSid.size() < 2 || !platform::account::isValidSid(lngSid.data()))
+        return QString();
+    QString text = QStringLiteral("S-1");
+
+    platform::account::SidIdentifierAuthority authority;
+    std::memcpy(&authority, platform::account::getSidIdentifierAuthority(lngSid.data()),
+                sizeof authority);
+    for (std::uint8_t b : authority.value)
+        if (b != 0)
+            text += u'-' + QString::number(b);
+
+    // Unsigned, as SIDs are written everywhere: a "-" of a sign would split the part on reading.
+    for (std::size_t i = 2; i < lngSid.size(); ++i)
+        text += u'-' + QString::number(std::uint32_t(lngSid[i]));
+    return text;
+}
+
+void* TextToSid(const QString& strSid) {
+    QString rest = strSid;
+    if (!rest.endsWith(u'-'))
+        rest += u'-';
+    QStringList parts;
+    while (!rest.isEmpty()) {
+        qsizetype dash = rest.indexOf(u'-');
+        parts.append(rest.left(dash));
+        rest = rest.mid(dash + 1);
+    }
+
+    if (parts[0] != u"S")
+        return nullptr;
+    if (!readsAsOne(partAt(parts, 1)))
+        return nullptr;
+
+    auto a =
+        std::uint32_t(readWhole(partAt(parts, 2), 0, std::numeric_limits<std::int32_t>::max()));
+    platform::account::SidIdentifierAuthority authority{};
+    for (int i = 5; i >= 2; --i, a /= 256)
+        authority.value[i] = std::uint8_t(a % 256);
+
+    std::uint32_t sub[platform::account::kMaxAllocatedSubAuthorities] = {};
+    std::uint8_t count = 0;
+    for (qsizetype i = 3; i < parts.size(); ++i) {
+        auto value =
+            std::uint32_t(readWhole(parts[i], 0, std::numeric_limits<std::uint32_t>::max()));
+        if (count == platform::account::kMaxAllocatedSubAuthorities)
+            platform::raise(platform::ErrorCode::SubscriptOutOfRange);
+        sub[count++] = value;
+    }
+
+    void* sid = nullptr;
+    platform::account::allocateAndInitializeSid(&authority, count, sub[0], sub[1], sub[2], sub[3],
+                                                sub[4], sub[5], sub[6], sub[7], &sid);
+    return sid;
 }
 
 } // namespace startup
