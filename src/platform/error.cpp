@@ -1,5 +1,7 @@
 #include "platform/error.h"
 
+#include <new>
+
 namespace platform {
 
 QString errorDescription(ErrorCode code) {
@@ -32,12 +34,16 @@ QString errorDescription(ErrorCode code) {
         return QStringLiteral("パスまたはファイルにアクセスできません。");
     case ErrorCode::PathNotFound:
         return QStringLiteral("パスが見つかりません。");
+    case ErrorCode::InvalidPropertyValue:
+        return QStringLiteral("プロパティの値が不正です。");
     case ErrorCode::ObjectRequired:
         return QStringLiteral("オブジェクトが必要です。");
     case ErrorCode::MemberNotFound:
         return QStringLiteral("オブジェクトはこのプロパティまたはメソッドをサポートしていません。");
     case ErrorCode::InvalidPicture:
         return QStringLiteral("画像として読み込めないファイルです。");
+    case ErrorCode::DateOutOfRange:
+        return QStringLiteral("日付が 100/01/01 から 9999/12/31 の範囲を超えています。");
     }
     return QStringLiteral("エラー %1 が発生しました。").arg(static_cast<int>(code));
 }
@@ -48,5 +54,19 @@ Error::Error(ErrorCode code, QString description)
     : m_code(code), m_description(std::move(description)), m_utf8(m_description.toUtf8()) {}
 
 void raise(ErrorCode code) { throw Error(code); }
+
+Error currentFailure() {
+    try {
+        throw;
+    } catch (const Error& e) {
+        return e;
+    } catch (const std::bad_alloc&) {
+        return Error(ErrorCode::OutOfMemory);
+    } catch (const std::exception& e) {
+        return Error(ErrorCode::InvalidCall, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return Error(ErrorCode::InvalidCall);
+    }
+}
 
 } // namespace platform

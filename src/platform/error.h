@@ -23,9 +23,13 @@ enum class ErrorCode : int {
     PermissionDenied = 70,
     PathFileAccess = 75,
     PathNotFound = 76,
+    InvalidPropertyValue = 380,
     ObjectRequired = 424,
     MemberNotFound = 438,
     InvalidPicture = 481,
+    // Ours, not the platform's: a date outside 100/01/01..9999/12/31, kept apart from InvalidCall
+    // so that a caller can tell it.
+    DateOutOfRange = 1000,
 };
 
 // The platform's wording for an error number, in Japanese like every other text of the program.
@@ -51,5 +55,9 @@ private:
 
 // Raises Error(code).
 [[noreturn]] void raise(ErrorCode code);
+
+// Only inside a catch block: the failure being handled, as the Error that error handlers report
+// (std::bad_alloc becomes OutOfMemory; any other exception InvalidCall with its own words).
+Error currentFailure();
 
 } // namespace platform
