@@ -300,6 +300,8 @@ QString Decimal::text() const {
 }
 
 double Decimal::toDouble() const {
+    if (m_magnitude == 0)
+        return 0.0;
     std::string digits;
     for (u128 m = m_magnitude; m != 0; m /= 10)
         digits.insert(digits.begin(), char('0' + int(m % 10)));

@@ -98,6 +98,22 @@ std::optional<Date>& todayOverride() {
     return d;
 }
 
+// The parts as a double; nullopt when they are too large for one (too small is 0).
+std::optional<double> toDouble(const NumberParts& parts) {
+    const std::string plain = parts.digits + 'e' + std::to_string(parts.exponent);
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value,
+                                           std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+        // Out of range with digits before the point is too large; else too small.
+        const auto first = parts.digits.find_first_not_of('0');
+        if ((long long)(parts.digits.size() - first) + parts.exponent > 0)
+            return std::nullopt;
+        value = 0.0;
+    }
+    return parts.negative ? -value : value;
+}
+
 } // namespace
 
 Date readDate(QStringView text, TimeOfDay time) {
@@ -163,7 +179,9 @@ std::optional<NumberParts> scanNumber(QStringView text) {
         if (s[i] != kGroupSymbol)
             parts.digits += char(s[i].unicode());
     if (i < s.size() && s[i] == kDecimalSymbol) {
-        for (++i; i < s.size() && isAsciiDigit(s[i]); ++i) {
+        for (++i; i < s.size() && (isAsciiDigit(s[i]) || s[i] == kGroupSymbol); ++i) {
+            if (s[i] == kGroupSymbol)
+                continue;
             parts.digits += char(s[i].unicode());
             --parts.exponent;
         }
@@ -192,30 +210,16 @@ double readNumber(QStringView text) {
     const auto parts = scanNumber(text);
     if (!parts)
         raise(ErrorCode::TypeMismatch);
-    const std::string plain = parts->digits + 'e' + std::to_string(parts->exponent);
-    double value = 0.0;
-    const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value,
-                                           std::chars_format::general);
-    if (ec == std::errc::result_out_of_range) {
-        const auto first = parts->digits.find_first_not_of('0');
-        const long long magnitude =
-            (long long)(parts->digits.size() - first) + parts->exponent; // digits before the point
-        if (magnitude > 0)
-            raise(ErrorCode::Overflow);
-        value = 0.0;
-    } else if (ec != std::errc()) {
-        raise(ErrorCode::TypeMismatch);
-    }
-    return parts->negative ? -value : value;
+    const auto value = toDouble(*parts);
+    if (!value)
+        raise(ErrorCode::Overflow);
+    return *value;
 }
 
+// Without exceptions: S_CutNum asks this of every character of a text.
 bool isNumeric(QStringView text) {
-    try {
-        readNumber(text);
-        return true;
-    } catch (const Error&) {
-        return false;
-    }
+    const auto parts = scanNumber(text);
+    return parts && toDouble(*parts);
 }
 
 QString numberText(double value) {

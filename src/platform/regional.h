@@ -52,9 +52,10 @@ struct NumberParts {
     int exponent = 0;
 };
 
-// Takes a number text apart: blanks around it, a sign, digits among which "," may stand anywhere
-// before the decimal symbol ("1,234", also "-,123" and "123,.45"), a fraction after ".", an
-// exponent E or e with an optional sign. At least one digit. nullopt for anything else.
+// Takes a number text apart: blanks around it, a sign, digits, a fraction after ".", an exponent
+// E or e with an optional sign; at least one digit. "," may stand anywhere among the digits of
+// the whole part and the fraction ("1,234", also "-,123" and "1.2,345"), so that whatever
+// grouping an amount's text was given reads back as that amount. nullopt for anything else.
 std::optional<NumberParts> scanNumber(QStringView text);
 
 // The number of the text as scanNumber reads it. Raises TypeMismatch when it is no number and

@@ -252,7 +252,8 @@ void tst_Regional::readNumber_data() {
     QTest::newRow("group alone") << "," << kTypeMismatch << 0.0;
     QTest::newRow("point alone") << "." << kTypeMismatch << 0.0;
     QTest::newRow("sign alone") << "-" << kTypeMismatch << 0.0;
-    QTest::newRow("group in the fraction") << "1.2,3" << kTypeMismatch << 0.0;
+    QTest::newRow("group in the fraction") << "-0.0,001" << 0 << -0.0001;
+    QTest::newRow("group in the exponent") << "1e1,0" << kTypeMismatch << 0.0;
     QTest::newRow("exponent without digits") << "1e" << kTypeMismatch << 0.0;
     QTest::newRow("blank inside") << "12 3" << kTypeMismatch << 0.0;
     QTest::newRow("full-width digit") << "１" << kTypeMismatch << 0.0;
