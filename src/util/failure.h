@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/desktop.h"
+#include "platform/error.h"
+
+namespace util {
+
+// The error handler of the members that show their failure: body's result; when any step of it
+// fails, a message box with the failure's description and icon, then fallback.
+template <class T, class Body>
+T showingFailure(platform::MessageIcon icon, T fallback, Body&& body) {
+    try {
+        return body();
+    } catch (...) {
+        platform::desktop().messageBox(platform::currentFailure().description(), icon);
+        return fallback;
+    }
+}
+
+} // namespace util
