@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QMetaProperty>
+
 #include <algorithm>
 
 namespace platform::controls {
@@ -47,9 +48,7 @@ void LineEditTextBox::setSelStart(int start) {
     m_edit->setCursorPosition(std::clamp(start, 0, int(m_edit->text().size())));
 }
 
-int LineEditTextBox::selLength() const {
-    return m_edit->selectionLength();
-}
+int LineEditTextBox::selLength() const { return m_edit->selectionLength(); }
 
 void LineEditTextBox::setSelLength(int length) {
     const int start = selStart();
@@ -60,12 +59,8 @@ void LineEditTextBox::setSelLength(int length) {
         m_edit->setSelection(start, length);
 }
 
-QString LineEditTextBox::text() const {
-    return m_edit->text();
-}
+QString LineEditTextBox::text() const { return m_edit->text(); }
 
-void LineEditTextBox::setText(const QString& text) {
-    m_edit->setText(text);
-}
+void LineEditTextBox::setText(const QString& text) { m_edit->setText(text); }
 
 } // namespace platform::controls

@@ -21,8 +21,6 @@ Currency Currency::fromDecimal(const Decimal& value) {
     return fromCount(r.isNegative() ? -below - 1 : below + 1);
 }
 
-Currency Currency::fromText(QStringView text) {
-    return fromDecimal(Decimal::fromText(text));
-}
+Currency Currency::fromText(QStringView text) { return fromDecimal(Decimal::fromText(text)); }
 
 } // namespace platform

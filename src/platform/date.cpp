@@ -42,8 +42,6 @@ std::chrono::sys_days Date::day() const {
     return kDateZero + std::chrono::days(static_cast<int>(std::floor(m_value)));
 }
 
-double Date::timeOfDay() const {
-    return m_value - std::floor(m_value);
-}
+double Date::timeOfDay() const { return m_value - std::floor(m_value); }
 
 } // namespace platform

@@ -217,9 +217,7 @@ Decimal operator+(const Decimal& a, const Decimal& b) {
     return fit(y, scale, false, b.isNegative());
 }
 
-Decimal operator-(const Decimal& a, const Decimal& b) {
-    return a + -b;
-}
+Decimal operator-(const Decimal& a, const Decimal& b) { return a + -b; }
 
 Decimal operator*(const Decimal& a, const Decimal& b) {
     return fit(Wide::product(a.magnitude(), b.magnitude()), a.scale() + b.scale(), false,
@@ -255,9 +253,7 @@ std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
     return a.sign() < 0 ? y <=> x : x <=> y;
 }
 
-Decimal Decimal::fix() const {
-    return Decimal(m_magnitude / pow10(m_scale), m_negative, 0);
-}
+Decimal Decimal::fix() const { return Decimal(m_magnitude / pow10(m_scale), m_negative, 0); }
 
 Decimal Decimal::floor() const {
     const u128 unit = pow10(m_scale);
@@ -267,9 +263,7 @@ Decimal Decimal::floor() const {
     return Decimal(whole, m_negative, 0);
 }
 
-Decimal Decimal::abs() const {
-    return Decimal(m_magnitude, false, m_scale);
-}
+Decimal Decimal::abs() const { return Decimal(m_magnitude, false, m_scale); }
 
 Decimal Decimal::rounded(int places) const {
     if (places < 0 || places > kMaxScale)

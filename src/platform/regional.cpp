@@ -3,6 +3,7 @@
 #include "platform/error.h"
 
 #include <QDate>
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -12,13 +13,9 @@ namespace {
 
 using namespace std::chrono;
 
-bool isBlank(QChar c) {
-    return c == u' ' || c == u'\t';
-}
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
-bool isAsciiDigit(QChar c) {
-    return c >= u'0' && c <= u'9';
-}
+bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 QStringView trimBlanks(QStringView s) {
     while (!s.isEmpty() && isBlank(s.front()))
@@ -85,9 +82,7 @@ std::optional<Date> parseDate(QStringView text, TimeOfDay time) {
     return Date::fromDay(sys_days(ymd), fraction);
 }
 
-QString twoDigits(unsigned v) {
-    return QString::number(v).rightJustified(2, u'0');
-}
+QString twoDigits(unsigned v) { return QString::number(v).rightJustified(2, u'0'); }
 
 QString fourDigitYear(const year_month_day& ymd) {
     return QString::number(int(ymd.year())).rightJustified(4, u'0');
@@ -122,9 +117,7 @@ Date readDate(QStringView text, TimeOfDay time) {
     raise(ErrorCode::TypeMismatch);
 }
 
-bool isDate(QStringView text) {
-    return parseDate(text, TimeOfDay::Drop).has_value();
-}
+bool isDate(QStringView text) { return parseDate(text, TimeOfDay::Drop).has_value(); }
 
 QString shortDateText(const Date& date) {
     const auto ymd = date.ymd();

@@ -5,6 +5,7 @@
 #include "platform/decimal.h"
 
 #include <QString>
+
 #include <cstdint>
 #include <variant>
 
@@ -25,9 +26,7 @@ struct ErrorValue {
 using Variant = std::variant<Empty, std::int16_t, std::int32_t, double, Currency, Decimal, Date,
                              QString, ErrorValue>;
 
-inline bool isEmpty(const Variant& v) {
-    return std::holds_alternative<Empty>(v);
-}
+inline bool isEmpty(const Variant& v) { return std::holds_alternative<Empty>(v); }
 
 // The value as a decimal: Empty is 0, whole numbers and amounts convert exactly, a double to 15
 // significant digits, a date to its serial number, a text by the number reading. Raises

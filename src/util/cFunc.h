@@ -5,6 +5,7 @@
 #include "platform/variant.h"
 
 #include <QString>
+
 #include <cstdint>
 
 class QObject;

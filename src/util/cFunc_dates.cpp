@@ -1,6 +1,7 @@
+#include "util/cFunc.h"
+
 #include "platform/error.h"
 #include "platform/regional.h"
-#include "util/cFunc.h"
 #include "util/failure.h"
 
 #include <limits>

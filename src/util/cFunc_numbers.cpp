@@ -1,5 +1,6 @@
-#include "platform/decimal.h"
 #include "util/cFunc.h"
+
+#include "platform/decimal.h"
 
 namespace util {
 namespace {
@@ -36,9 +37,7 @@ Variant cFunc::DecRound(const Variant& dec, const std::int16_t& pos) {
     return (d * f + half * sgn).fix() / f;
 }
 
-QString cFunc::getPrice(const QString& s) {
-    return QString(s).remove(u',');
-}
+QString cFunc::getPrice(const QString& s) { return QString(s).remove(u','); }
 
 QString cFunc::setPrice(const QString& s) {
     // The characters before the last ".", or all of them.

@@ -1,8 +1,9 @@
+#include "util/cFunc.h"
+
 #include "platform/codepage.h"
 #include "platform/controls.h"
 #include "platform/error.h"
 #include "platform/regional.h"
-#include "util/cFunc.h"
 #include "util/failure.h"
 
 #include <QPointer>

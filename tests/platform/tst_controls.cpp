@@ -3,6 +3,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+
 #include <functional>
 
 using platform::controls::getMember;

@@ -2,6 +2,7 @@
 #include "platform/error.h"
 
 #include <QTest>
+
 #include <limits>
 
 using platform::Currency;

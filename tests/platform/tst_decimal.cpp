@@ -2,15 +2,14 @@
 #include "platform/error.h"
 
 #include <QTest>
+
 #include <functional>
 
 using platform::Decimal;
 
 namespace {
 
-Decimal dec(const char* text) {
-    return Decimal::fromText(QString::fromLatin1(text));
-}
+Decimal dec(const char* text) { return Decimal::fromText(QString::fromLatin1(text)); }
 
 // The error number a call raised, 0 when it raised none.
 int errorOf(const std::function<void()>& f) {

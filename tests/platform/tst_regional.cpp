@@ -3,6 +3,7 @@
 #include "platform/regional.h"
 
 #include <QTest>
+
 #include <functional>
 
 using namespace std::chrono;

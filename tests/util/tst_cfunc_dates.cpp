@@ -3,6 +3,7 @@
 #include "util/cFunc.h"
 
 #include <QTest>
+
 #include <functional>
 #include <map>
 

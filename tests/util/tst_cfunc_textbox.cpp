@@ -3,6 +3,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+
 #include <memory>
 
 using util::cFunc;
