@@ -3,10 +3,12 @@
 #include "platform/account.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
+#include "platform/regional.h"
 
 #include <QByteArray>
 #include <QStringList>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -30,64 +32,15 @@ QByteArray ansiBuffer(const QString& text) {
     return b;
 }
 
-// A part of a SID text read as a decimal number: optional sign, digits, optional fraction;
-// anything else, the empty text included, raises TypeMismatch. Stands in for the regional number
-// reading until that is shared.
-struct Number {
-    bool negative = false;
-    QString whole;    // without leading zeros
-    QString fraction; // without trailing zeros
-};
+bool readsAsOne(const QString& text) { return platform::regional::readNumber(text) == 1; }
 
-Number readNumber(const QString& text) {
-    Number n;
-    qsizetype i = 0;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        n.negative = text[i++] == u'-';
-    qsizetype start = i;
-    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
-        ++i;
-    n.whole = text.mid(start, i - start);
-    qsizetype digits = i - start;
-    if (i < text.size() && text[i] == u'.') {
-        qsizetype fractionStart = ++i;
-        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
-            ++i;
-        n.fraction = text.mid(fractionStart, i - fractionStart);
-        digits += i - fractionStart;
-    }
-    if (digits == 0 || i != text.size())
-        platform::raise(platform::ErrorCode::TypeMismatch);
-    while (n.whole.startsWith(u'0'))
-        n.whole.remove(0, 1);
-    while (n.fraction.endsWith(u'0'))
-        n.fraction.chop(1);
-    return n;
-}
-
-bool readsAsOne(const QString& text) {
-    Number n = readNumber(text);
-    return !n.negative && n.whole == u"1" && n.fraction.isEmpty();
-}
-
-// The part rounded to a whole number, halves to the even neighbour; Overflow outside min..max.
+// The part by the regional number reading, rounded to a whole number with halves to the even
+// neighbour (the default rounding mode); Overflow outside min..max.
 std::int64_t readWhole(const QString& text, std::int64_t min, std::int64_t max) {
-    Number n = readNumber(text);
-    // Eleven digits are beyond every range asked for here, even before rounding.
-    if (n.whole.size() > 10)
+    double value = std::nearbyint(platform::regional::readNumber(text));
+    if (value < double(min) || value > double(max))
         platform::raise(platform::ErrorCode::Overflow);
-    std::int64_t value = n.whole.isEmpty() ? 0 : n.whole.toLongLong();
-    if (!n.fraction.isEmpty()) {
-        char16_t first = n.fraction[0].unicode();
-        bool aboveHalf = first > u'5' || (first == u'5' && n.fraction.size() > 1);
-        if (aboveHalf || (first == u'5' && value % 2 == 1))
-            ++value;
-    }
-    if (n.negative)
-        value = -value;
-    if (value < min || value > max)
-        platform::raise(platform::ErrorCode::Overflow);
-    return value;
+    return std::int64_t(value);
 }
 
 const QString& partAt(const QStringList& parts, qsizetype i) {
