@@ -19,7 +19,7 @@ namespace platform::workbook {
 struct Book {
     struct Page {
         QString name;
-        QHash<quint32, Cell> cells; // key: row * 256 + column, both from 0
+        QHash<quint32, Variant> cells; // key: row * 256 + column, both from 0
     };
     bool open = true;
     std::vector<Page> pages;
@@ -30,8 +30,10 @@ namespace {
 constexpr qint64 kMaxFileBytes = 16 << 20;
 constexpr int kMaxRows = 65536;
 constexpr int kMaxColumns = 256;
-// 9999-12-31, the platform's last date.
-constexpr double kLastDate = 2958465;
+// The day after 9999-12-31, the platform's last date.
+constexpr double kPastLastDate = 2958466;
+// What a cell comes back as when FreeXL gives something that is no value: #VALUE!.
+constexpr ErrorValue kNoValue{2015};
 
 // FreeXL renders a date by counting days from 1900-01-01 with a leap year every fourth year,
 // 1900 and 2100 included. Counting the same way gives back the day number the cell stores, even
@@ -57,24 +59,22 @@ std::optional<double> secondsOfDay(const QString& h, const QString& m, const QSt
     return (hours * 3600 + minutes * 60 + seconds) / 86400.0;
 }
 
-Cell errorCell() { return Cell{Cell::Type::Error, 0, {}}; }
-
 // A date cell as a date of the platform (days since 1899-12-30). The 1900 system numbers a
 // 29 February 1900 that never was, so its first 59 days sit one early and day 60 is taken as the
 // 28th; the 1904 system counts from 1904-01-01.
-Cell dateCell(const QString& rendering, bool date1904) {
+Variant dateValue(const QString& rendering, bool date1904) {
     static const QRegularExpression kDate(
         QStringLiteral("^(\\d{4,9})-(\\d\\d)-(\\d\\d)(?: (\\d\\d):(\\d\\d):(\\d\\d))?$"));
     QRegularExpressionMatch m = kDate.match(rendering);
     if (!m.hasMatch())
-        return errorCell();
+        return Variant(kNoValue);
     std::optional<qint64> days =
         freexlDays(m.captured(1).toLongLong(), m.captured(2).toInt(), m.captured(3).toInt());
     std::optional<double> time = m.hasCaptured(4)
                                      ? secondsOfDay(m.captured(4), m.captured(5), m.captured(6))
                                      : std::optional<double>(0);
     if (!days || !time)
-        return errorCell();
+        return Variant(kNoValue);
     double date;
     double stored;
     if (date1904) {
@@ -85,35 +85,35 @@ Cell dateCell(const QString& rendering, bool date1904) {
         date = stored < 60 ? stored + 1 : stored;
     }
     // Past the last date the value stays a number, as the spreadsheet itself gives it.
-    if (date > kLastDate)
-        return Cell{Cell::Type::Number, stored + *time, {}};
-    return Cell{Cell::Type::Date, date + *time, {}};
+    if (date + *time >= kPastLastDate)
+        return stored + *time;
+    return Date::fromSerial(date + *time);
 }
 
 // FreeXL keeps only the time of day of a cell formatted as a time.
-Cell timeCell(const QString& rendering) {
+Variant timeValue(const QString& rendering) {
     static const QRegularExpression kTime(QStringLiteral("^(\\d\\d):(\\d\\d):(\\d\\d)$"));
     QRegularExpressionMatch m = kTime.match(rendering);
     std::optional<double> time =
         m.hasMatch() ? secondsOfDay(m.captured(1), m.captured(2), m.captured(3)) : std::nullopt;
-    return time ? Cell{Cell::Type::Date, *time, {}} : errorCell();
+    return time ? Variant(Date::fromSerial(*time)) : Variant(kNoValue);
 }
 
-Cell toCell(const xlsreader::RawCell& raw, bool date1904) {
+Variant cellValue(const xlsreader::RawCell& raw, bool date1904) {
     switch (raw.kind) {
     case xlsreader::Kind::Integer:
-        return Cell{Cell::Type::Number, double(raw.integer), {}};
+        return double(raw.integer);
     case xlsreader::Kind::Real:
-        return std::isfinite(raw.real) ? Cell{Cell::Type::Number, raw.real, {}} : errorCell();
+        return std::isfinite(raw.real) ? Variant(raw.real) : Variant(kNoValue);
     case xlsreader::Kind::Text:
-        return Cell{Cell::Type::Text, 0, QString::fromUtf8(raw.text)};
+        return QString::fromUtf8(raw.text);
     case xlsreader::Kind::Date:
     case xlsreader::Kind::DateTime:
-        return dateCell(QString::fromLatin1(raw.text), date1904);
+        return dateValue(QString::fromLatin1(raw.text), date1904);
     case xlsreader::Kind::Time:
-        return timeCell(QString::fromLatin1(raw.text));
+        return timeValue(QString::fromLatin1(raw.text));
     }
-    return errorCell();
+    return Variant(kNoValue);
 }
 
 [[noreturn]] void refuse(ErrorCode code, const QString& what, const QString& path) {
@@ -153,7 +153,8 @@ Workbook Workbook::open(const QString& path) {
         Book::Page page{QString::fromUtf8(sheet.name), {}};
         page.cells.reserve(qsizetype(sheet.cells.size()));
         for (const xlsreader::RawCell& raw : sheet.cells)
-            page.cells.insert(raw.row * kMaxColumns + raw.column, toCell(raw, snapshot->date1904));
+            page.cells.insert(raw.row * kMaxColumns + raw.column,
+                              cellValue(raw, snapshot->date1904));
         book->pages.push_back(std::move(page));
     }
     return Workbook(std::move(book));
@@ -178,14 +179,14 @@ void Workbook::close() {
     m_book->pages.clear();
 }
 
-Cell Sheet::cell(int row, int column) const {
+Variant Sheet::cell(int row, int column) const {
     if (!m_book || !m_book->open)
         raise(ErrorCode::ObjectRequired);
     if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns)
         raise(ErrorCode::InvalidCall);
-    const QHash<quint32, Cell>& cells = m_book->pages[std::size_t(m_index)].cells;
+    const QHash<quint32, Variant>& cells = m_book->pages[std::size_t(m_index)].cells;
     auto it = cells.constFind(quint32(row - 1) * kMaxColumns + quint32(column - 1));
-    return it == cells.constEnd() ? Cell{} : it.value();
+    return it == cells.constEnd() ? Variant() : it.value();
 }
 
 } // namespace platform::workbook

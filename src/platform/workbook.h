@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/variant.h"
+
 #include <QString>
 
 #include <memory>
@@ -9,15 +11,6 @@
 // platform::Error.
 namespace platform::workbook {
 
-// What a cell holds. Stand-in for the platform's variant.
-struct Cell {
-    enum class Type { Empty, Number, Date, Text, Error };
-    Type type = Type::Empty;
-    // Number: the value. Date: days since 1899-12-30, the time of day as the fraction.
-    double number = 0;
-    QString text;
-};
-
 // The master workbook: the program folder, "..", "ExcelFile", "マスタメンテナンス.xls".
 QString masterPath();
 
@@ -25,10 +18,11 @@ struct Book;
 
 class Sheet {
 public:
-    // The value of the cell at row and column, both counted from 1; a cell nobody wrote is empty.
-    // Raises InvalidCall outside rows 1 to 65536 and columns 1 to 256, ObjectRequired once its
-    // workbook is closed.
-    Cell cell(int row, int column) const;
+    // The value of the cell at row and column, both counted from 1: Empty for a cell nobody
+    // wrote, a double, a Date (with its time of day), a text, or an ErrorValue for what the file
+    // holds that is no value. Raises InvalidCall outside rows 1 to 65536 and columns 1 to 256,
+    // ObjectRequired once its workbook is closed.
+    Variant cell(int row, int column) const;
 
 private:
     friend class Workbook;

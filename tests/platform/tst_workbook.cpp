@@ -2,7 +2,6 @@
 #include "platform/files.h"
 #include "platform/workbook.h"
 
-#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,12 +13,14 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+using platform::Date;
 using platform::ErrorCode;
-using platform::workbook::Cell;
+using platform::Variant;
 using platform::workbook::Workbook;
+using namespace std::chrono;
 
-Q_DECLARE_METATYPE(Cell::Type)
 Q_DECLARE_METATYPE(platform::ErrorCode)
+Q_DECLARE_METATYPE(platform::Variant)
 
 namespace {
 
@@ -34,9 +35,27 @@ ErrorCode errorOf(const std::function<void()>& f) {
     return ErrorCode(0);
 }
 
-// Days since 1899-12-30, counted by Qt's calendar rather than the code under test.
-double day(int y, int m, int d) { return double(QDate(1899, 12, 30).daysTo(QDate(y, m, d))); }
-double hms(int h, int m, int s) { return (h * 3600 + m * 60 + s) / 86400.0; }
+Variant date(int y, int m, int d, int hours = 0, int minutes = 0, int seconds = 0) {
+    return Date::fromDay(sys_days(year(y) / m / d),
+                         (hours * 3600 + minutes * 60 + seconds) / 86400.0);
+}
+
+QString describe(const Variant& v) {
+    return std::visit(
+        [&](const auto& x) -> QString {
+            using T = std::decay_t<decltype(x)>;
+            QString kind = QString::number(v.index());
+            if constexpr (std::is_same_v<T, double>)
+                return kind + ": " + QString::number(x, 'g', 17);
+            else if constexpr (std::is_same_v<T, Date>)
+                return kind + ": serial " + QString::number(x.serial(), 'g', 17);
+            else if constexpr (std::is_same_v<T, QString>)
+                return kind + ": " + x;
+            else
+                return kind;
+        },
+        v);
+}
 
 } // namespace
 
@@ -89,51 +108,40 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("column");
-        QTest::addColumn<Cell::Type>("type");
-        QTest::addColumn<double>("number");
-        QTest::addColumn<QString>("text");
-        const QString book = "calendar.xls";
-        const auto Number = Cell::Type::Number, Date = Cell::Type::Date, Empty = Cell::Type::Empty;
-        QTest::newRow("whole number") << book << 1 << 1 << Number << 42.0 << "";
-        QTest::newRow("fraction") << book << 1 << 2 << Number << 1.25 << "";
-        QTest::newRow("text") << book << 1 << 3 << Cell::Type::Text << 0.0 << "文字列";
-        QTest::newRow("formatted blank") << book << 1 << 4 << Empty << 0.0 << "";
-        QTest::newRow("unwritten inside used range") << book << 1 << 9 << Empty << 0.0 << "";
-        QTest::newRow("beyond used range") << book << 100 << 100 << Empty << 0.0 << "";
-        QTest::newRow("last cell of the grid") << book << 65536 << 256 << Empty << 0.0 << "";
-        QTest::newRow("date") << book << 2 << 1 << Date << day(2024, 5, 3) << "";
-        QTest::newRow("date and time")
-            << book << 2 << 2 << Date << day(2024, 5, 3) + hms(12, 30, 15) << "";
-        QTest::newRow("time alone") << book << 2 << 3 << Date << hms(6, 0, 0) << "";
+        QTest::addColumn<Variant>("value");
+        const QString book = "calendar.xls", book1904 = "date1904.xls";
+        QTest::newRow("whole number") << book << 1 << 1 << Variant(42.0);
+        QTest::newRow("fraction") << book << 1 << 2 << Variant(1.25);
+        QTest::newRow("text") << book << 1 << 3 << Variant(QStringLiteral("文字列"));
+        QTest::newRow("formatted blank") << book << 1 << 4 << Variant();
+        QTest::newRow("unwritten inside used range") << book << 1 << 9 << Variant();
+        QTest::newRow("beyond used range") << book << 100 << 100 << Variant();
+        QTest::newRow("last cell of the grid") << book << 65536 << 256 << Variant();
+        QTest::newRow("date") << book << 2 << 1 << date(2024, 5, 3);
+        QTest::newRow("date and time") << book << 2 << 2 << date(2024, 5, 3, 12, 30, 15);
+        QTest::newRow("time alone") << book << 2 << 3 << date(1899, 12, 30, 6);
         QTest::newRow("1900-01-01, before the phantom 29 February")
-            << book << 2 << 4 << Date << day(1900, 1, 1) << "";
-        QTest::newRow("1900-03-01, after it") << book << 2 << 5 << Date << day(1900, 3, 1) << "";
+            << book << 2 << 4 << date(1900, 1, 1);
+        QTest::newRow("1900-03-01, after it") << book << 2 << 5 << date(1900, 3, 1);
         QTest::newRow("2100-03-01, rendered by FreeXL as 2100-02-29")
-            << book << 2 << 6 << Date << day(2100, 3, 1) << "";
+            << book << 2 << 6 << date(2100, 3, 1);
         QTest::newRow("9999-12-31, rendered by FreeXL as 9999-11-01")
-            << book << 2 << 7 << Date << day(9999, 12, 31) << "";
-        QTest::newRow("day number past 9999 stays a number")
-            << book << 2 << 8 << Number << 3000000.0 << "";
+            << book << 2 << 7 << date(9999, 12, 31);
+        QTest::newRow("day number past 9999 stays a number") << book << 2 << 8 << Variant(3e6);
         QTest::newRow("last instant of a day, read to the second")
-            << book << 2 << 9 << Date << day(2024, 4, 1) << "";
-        QTest::newRow("1904 system: date")
-            << "date1904.xls" << 2 << 1 << Date << day(2024, 5, 3) << "";
+            << book << 2 << 9 << date(2024, 4, 1);
+        QTest::newRow("1904 system: date") << book1904 << 2 << 1 << date(2024, 5, 3);
         QTest::newRow("1904 system: date and time")
-            << "date1904.xls" << 2 << 2 << Date << day(2024, 5, 3) + hms(12, 30, 15) << "";
-        QTest::newRow("1904 system: 2100-03-01")
-            << "date1904.xls" << 2 << 6 << Date << day(2100, 3, 1) << "";
+            << book1904 << 2 << 2 << date(2024, 5, 3, 12, 30, 15);
+        QTest::newRow("1904 system: 2100-03-01") << book1904 << 2 << 6 << date(2100, 3, 1);
     }
     void cells() {
         QFETCH(QString, file);
         QFETCH(int, row);
         QFETCH(int, column);
-        QFETCH(Cell::Type, type);
-        QFETCH(double, number);
-        QFETCH(QString, text);
-        Cell cell = Workbook::open(fixture(file)).sheet("Cells").cell(row, column);
-        QCOMPARE(cell.type, type);
-        QCOMPARE(cell.number, number);
-        QCOMPARE(cell.text, text);
+        QFETCH(Variant, value);
+        Variant cell = Workbook::open(fixture(file)).sheet("Cells").cell(row, column);
+        QVERIFY2(cell == value, qPrintable(describe(cell) + " instead of " + describe(value)));
     }
 
     void sheetByName_data() {
@@ -148,7 +156,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, column);
         QFETCH(QString, text);
-        QCOMPARE(Workbook::open(fixture("calendar.xls")).sheet(name).cell(1, column).text, text);
+        QCOMPARE(Workbook::open(fixture("calendar.xls")).sheet(name).cell(1, column),
+                 Variant(text));
     }
 
     void callErrors_data() {
@@ -244,7 +253,8 @@ private slots:
         const QString path = platform::workbook::masterPath();
         platform::files::overrideProgramFolder(std::nullopt);
         QCOMPARE(path, temp("install/bin") + "/../ExcelFile/マスタメンテナンス.xls");
-        QCOMPARE(Workbook::open(path).sheet("自社マスタ").cell(1, 1).text, "自社マスタ");
+        QCOMPARE(Workbook::open(path).sheet("自社マスタ").cell(1, 1),
+                 Variant(QStringLiteral("自社マスタ")));
     }
 };
 
