@@ -54,6 +54,16 @@ public:
     // Whether the 8 characters of s are a date YYYYMMDD; false for any other length.
     platform::Truth YYYYMMDD_Check(const QString& s);
 
+    // Business calendar (cFunc_calendar.cpp).
+
+    // Classifies L_datDate, its time of day included, against the sheet "自社マスタ" of the
+    // master workbook (platform::workbook::masterPath()): 4 Sunday, 3 Saturday, 5 equal to one of
+    // the listed dates K1:K5, N1:N5, Q1:Q5, 2 inside one of the periods T1-T2, W1-W2, Z1-Z2
+    // (first and last day included; an empty first day sets no lower limit, an empty last day
+    // matches nothing), 1 none of these. 0 when the workbook or the sheet cannot be read or a
+    // cell read is no date; nothing is shown and the workbook is only ever read.
+    std::int16_t F_CheckDate(platform::Date L_datDate);
+
     // Decimals and amounts (cFunc_numbers.cpp). pos is the number of places kept; negative
     // values cut tens, hundreds and so on. The three cuts compute in exact decimals and give a
     // Variant holding a Decimal; they raise TypeMismatch when dec is no number and Overflow when

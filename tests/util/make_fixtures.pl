@@ -115,8 +115,9 @@ sub replace {
     $book->close();
 }
 
-# A cell that is no date: the third period's first day, and the last listed cell.
-for (['badperiod.xls', [0, 25, text => '未定']], ['badlisted.xls', [4, 16, text => '未定']]) {
+# A cell that is no date: the third period's last day (read even for a date before its first
+# day), and the last listed cell (read only when no listed cell before it matched).
+for (['badperiod.xls', [1, 25, text => '未定']], ['badlisted.xls', [4, 16, text => '未定']]) {
     my ($name, $bad) = @$_;
     my ($book, $f) = book($name);
     put($book->add_worksheet($master), $f, replace(\@master, $bad));
