@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,28 @@ std::optional<QString>& folderOverride() {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
+// Both texts already case-folded. Going back only to the latest "*" is enough for "*" and "?".
+bool wildcardMatch(QStringView name, QStringView pattern) {
+    qsizetype n = 0, p = 0, starP = -1, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            starP = p++;
+            starN = n;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
 } // namespace
 
 QString programFolder() {
@@ -74,6 +97,38 @@ QString lookup(const QString& path, int attributes) {
         return {};
     // A path ending in the separator names its folder.
     return name.isEmpty() ? QStringLiteral(".") : name;
+}
+
+QStringList findFiles(const QString& pattern) {
+    qsizetype cut = pattern.lastIndexOf(kSeparator);
+    QString folder = cut < 0 ? QStringLiteral(".") : pattern.left(cut);
+    // "/name" searches the root, not the current folder.
+    if (cut == 0)
+        folder = kSeparator;
+    QString namePattern = pattern.mid(cut + 1).toCaseFolded();
+
+    DIR* dir = ::opendir(native(folder).constData());
+    if (!dir) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {};
+        if (errno == EACCES || errno == EPERM)
+            raise(ErrorCode::PermissionDenied);
+        raise(ErrorCode::PathFileAccess);
+    }
+    QStringList names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        QString name = QFile::decodeName(entry->d_name);
+        if (wildcardMatch(name.toCaseFolded(), namePattern) &&
+            !lookup(folder + kSeparator + name, Normal).isEmpty())
+            names.append(name);
+        errno = 0;
+    }
+    int err = errno;
+    ::closedir(dir);
+    if (err != 0)
+        raise(ErrorCode::PathFileAccess);
+    return names;
 }
 
 void createFolder(const QString& path) {

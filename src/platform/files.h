@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -27,6 +28,13 @@ enum Attribute : int {
 
 // Name (last path component) of what path names when it matches attributes, else "".
 QString lookup(const QString& path, int attributes = Normal);
+
+// Bare names of the ordinary files (as lookup() with Normal: no folders, hidden or system
+// entries) in the folder of pattern whose names match its last component, where "*" stands for
+// any run of characters and "?" for one, letter case ignored; in the order the file system lists
+// them. A folder that does not exist gives no names; one that cannot be read raises
+// PermissionDenied or PathFileAccess.
+QStringList findFiles(const QString& pattern);
 
 // Creates one folder. Raises FileAlreadyExists when something of that name exists,
 // PathNotFound when the parent is missing, PermissionDenied when it may not be written.
