@@ -1,0 +1,45 @@
+#include "platform/files.h"
+#include "platform/random.h"
+#include "util/cFunc_draft.h"
+#include "util/cFunc_support.h"
+
+namespace util {
+
+using platform::files::findFiles;
+using platform::files::kSeparator;
+
+std::int16_t cFunc::F_GetFile(const QString& impPath, QStringList& outPath,
+                              const QString& strType) {
+    return resultOf([&]() -> std::int16_t {
+        std::int16_t i = 0;
+        for (const QString& name :
+             findFiles(impPath + kSeparator + QStringLiteral("*.") + strType)) {
+            outPath.resize(i + 1);
+            outPath[i] = name;
+            i = toInteger(i + 1);
+        }
+        return i == 0 ? 9 : 0;
+    });
+}
+
+std::int16_t cFunc::F_GetPicture(const QString& impPath, QString& outPath) {
+    return resultOf([&]() -> std::int16_t {
+        platform::random::seedFromClock();
+        // The one empty candidate is what an empty folder yields: impPath and the separator.
+        QStringList candidates{QString()};
+        std::int16_t i = 0;
+        for (QLatin1StringView pattern : {QLatin1StringView("*.bmp"), QLatin1StringView("*.jpg")}) {
+            for (const QString& name : findFiles(impPath + kSeparator + pattern)) {
+                candidates.resize(i + 1);
+                candidates[i] = name;
+                i = toInteger(i + 1);
+            }
+        }
+        double x = platform::random::next();
+        auto chosen = qsizetype(double(candidates.size()) * x);
+        outPath = impPath + kSeparator + element(candidates, chosen);
+        return 0;
+    });
+}
+
+} // namespace util

@@ -1,0 +1,137 @@
+#include "util/cFunc_draft.h"
+#include "util/cFunc_support.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <numeric>
+#include <vector>
+
+namespace util {
+namespace {
+
+using namespace std::chrono;
+
+// A date text with any time of day it holds, to be compared with today at 00:00.
+sys_seconds readMoment(const QString& text) {
+    static const QRegularExpression form(QStringLiteral(
+        R"(^\s*(\d{4})/(\d{1,2})/(\d{1,2})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
+    QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        platform::raise(platform::ErrorCode::TypeMismatch);
+    year_month_day day{year(m.captured(1).toInt()), month(m.captured(2).toUInt()),
+                       std::chrono::day(m.captured(3).toUInt())};
+    int h = m.captured(4).toInt(), min = m.captured(5).toInt(), s = m.captured(6).toInt();
+    if (!day.ok() || day.year() < year(100) || h > 23 || min > 59 || s > 59)
+        platform::raise(platform::ErrorCode::TypeMismatch);
+    return sys_days(day) + hours(h) + minutes(min) + seconds(s);
+}
+
+sys_seconds today() {
+    QDate d = QDate::currentDate();
+    return sys_days(year_month_day{year(d.year()), month(unsigned(d.month())),
+                                   std::chrono::day(unsigned(d.day()))});
+}
+
+using Arrays = std::array<QStringList*, 6>;
+
+void clearEntry(const Arrays& arrays, qsizetype i) {
+    for (QStringList* array : arrays)
+        element(*array, i).clear();
+}
+
+// Entries that stay keep their order and the empty slots go behind them. The six arrays move
+// together by the name alone: an entry that stays with an empty date or title must not have the
+// next entry's texts drawn into that slot.
+void closeUp(const Arrays& arrays, qsizetype upper) {
+    toInteger(upper); // positions of the closing up are 16-bit
+    for (QStringList* array : arrays) {
+        if (array->size() <= upper)
+            platform::raise(platform::ErrorCode::SubscriptOutOfRange);
+    }
+    const QStringList& names = *arrays[0];
+    std::vector<qsizetype> order(size_t(upper + 1));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_partition(order.begin(), order.end(),
+                          [&](qsizetype k) { return !names[k].isEmpty(); });
+    for (QStringList* array : arrays) {
+        QStringList moved;
+        moved.reserve(upper + 1);
+        for (qsizetype k : order)
+            moved.append((*array)[k]);
+        std::copy(moved.cbegin(), moved.cend(), array->begin());
+    }
+}
+
+} // namespace
+
+std::int16_t cFunc::F_GetInfomation(QStringList& AryName, QStringList& AryStart,
+                                    QStringList& AryEnd, QStringList& AryTitle,
+                                    QStringList& AryContent, QStringList& AryCheck) {
+    const Arrays arrays{&AryName, &AryStart, &AryEnd, &AryTitle, &AryContent, &AryCheck};
+    return resultOf([&]() -> std::int16_t {
+        const qsizetype upper = AryName.size() - 1;
+        const sys_seconds now = today();
+        for (qsizetype i = 0; i <= upper; ++i) {
+            if (element(AryEnd, i).isEmpty())
+                continue;
+            // Both tests run, so an end date that is no date fails whatever the flag says.
+            bool ended = readMoment(element(AryEnd, i)) < now;
+            bool removable = element(AryCheck, i) == u"0";
+            if (ended && removable)
+                clearEntry(arrays, i);
+        }
+        for (qsizetype i = 0; i <= upper; ++i) {
+            if (!element(AryStart, i).isEmpty() && readMoment(element(AryStart, i)) > now)
+                clearEntry(arrays, i);
+        }
+        closeUp(arrays, upper);
+        for (qsizetype i = upper; i >= 0; --i) {
+            if (!AryName[i].isEmpty())
+                continue;
+            // An array holds at least one element once given any: the last empty slot stays.
+            if (i == 0)
+                return 9;
+            for (QStringList* array : arrays)
+                array->resize(i);
+        }
+        return 0;
+    });
+}
+
+std::int16_t cFunc::F_SetInforIniFile(const QStringList& AryName, const QStringList& AryStart,
+                                      const QStringList& AryEnd, const QStringList& AryTitle,
+                                      const QStringList& AryContent, const QStringList& AryCheck,
+                                      tInformation& outInfor) {
+    const std::array<QString*, 6> members{&outInfor.strName,    &outInfor.strStart,
+                                          &outInfor.strEnd,     &outInfor.strTitle,
+                                          &outInfor.strContent, &outInfor.strCheck};
+    const std::array<const QStringList*, 6> arrays{&AryName,  &AryStart,   &AryEnd,
+                                                   &AryTitle, &AryContent, &AryCheck};
+    return resultOf([&]() -> std::int16_t {
+        const sys_seconds now = today();
+        bool first = true;
+        for (qsizetype i = 0; i < AryName.size(); ++i) {
+            if (AryName[i].isEmpty() || !(readMoment(element(AryEnd, i)) > now))
+                continue;
+            // All six fields are fetched before any member changes, so a failure never leaves
+            // one entry half joined.
+            std::array<QString, 6> fields;
+            for (size_t f = 0; f < arrays.size(); ++f)
+                fields[f] = element(*arrays[f], i);
+            for (size_t f = 0; f < members.size(); ++f) {
+                if (first)
+                    *members[f] = fields[f];
+                else
+                    *members[f] += u',' + fields[f];
+            }
+            first = false;
+        }
+        return 0;
+    });
+}
+
+} // namespace util
