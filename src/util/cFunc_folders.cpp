@@ -1,7 +1,9 @@
+#include "util/cFunc.h"
+
 #include "platform/files.h"
 #include "platform/random.h"
-#include "util/cFunc_draft.h"
-#include "util/cFunc_support.h"
+#include "util/failure.h"
+#include "util/positions.h"
 
 namespace util {
 

@@ -1,5 +1,6 @@
-#include "util/cFunc_draft.h"
-#include "util/cFunc_support.h"
+#include "util/cFunc.h"
+
+#include "util/positions.h"
 
 #include <utility>
 

@@ -1,40 +1,23 @@
-#include "util/cFunc_draft.h"
-#include "util/cFunc_support.h"
+#include "util/cFunc.h"
 
-#include <QDate>
-#include <QRegularExpression>
+#include "platform/date.h"
+#include "platform/regional.h"
+#include "util/failure.h"
+#include "util/positions.h"
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <numeric>
 #include <vector>
 
 namespace util {
 namespace {
 
-using namespace std::chrono;
+using platform::Date;
+namespace regional = platform::regional;
 
-// A date text with any time of day it holds, to be compared with today at 00:00.
-sys_seconds readMoment(const QString& text) {
-    static const QRegularExpression form(QStringLiteral(
-        R"(^\s*(\d{4})/(\d{1,2})/(\d{1,2})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
-    QRegularExpressionMatch m = form.match(text);
-    if (!m.hasMatch())
-        platform::raise(platform::ErrorCode::TypeMismatch);
-    year_month_day day{year(m.captured(1).toInt()), month(m.captured(2).toUInt()),
-                       std::chrono::day(m.captured(3).toUInt())};
-    int h = m.captured(4).toInt(), min = m.captured(5).toInt(), s = m.captured(6).toInt();
-    if (!day.ok() || day.year() < year(100) || h > 23 || min > 59 || s > 59)
-        platform::raise(platform::ErrorCode::TypeMismatch);
-    return sys_days(day) + hours(h) + minutes(min) + seconds(s);
-}
-
-sys_seconds today() {
-    QDate d = QDate::currentDate();
-    return sys_days(year_month_day{year(d.year()), month(unsigned(d.month())),
-                                   std::chrono::day(unsigned(d.day()))});
-}
+// Date texts keep their time of day: a notice ending at 10:00 today has not yet ended.
+Date readDate(const QString& text) { return regional::readDate(text, regional::TimeOfDay::Keep); }
 
 using Arrays = std::array<QStringList*, 6>;
 
@@ -74,18 +57,18 @@ std::int16_t cFunc::F_GetInfomation(QStringList& AryName, QStringList& AryStart,
     const Arrays arrays{&AryName, &AryStart, &AryEnd, &AryTitle, &AryContent, &AryCheck};
     return resultOf([&]() -> std::int16_t {
         const qsizetype upper = AryName.size() - 1;
-        const sys_seconds now = today();
+        const Date today = regional::today();
         for (qsizetype i = 0; i <= upper; ++i) {
             if (element(AryEnd, i).isEmpty())
                 continue;
             // Both tests run, so an end date that is no date fails whatever the flag says.
-            bool ended = readMoment(element(AryEnd, i)) < now;
+            bool ended = readDate(element(AryEnd, i)) < today;
             bool removable = element(AryCheck, i) == u"0";
             if (ended && removable)
                 clearEntry(arrays, i);
         }
         for (qsizetype i = 0; i <= upper; ++i) {
-            if (!element(AryStart, i).isEmpty() && readMoment(element(AryStart, i)) > now)
+            if (!element(AryStart, i).isEmpty() && readDate(element(AryStart, i)) > today)
                 clearEntry(arrays, i);
         }
         closeUp(arrays, upper);
@@ -112,10 +95,10 @@ std::int16_t cFunc::F_SetInforIniFile(const QStringList& AryName, const QStringL
     const std::array<const QStringList*, 6> arrays{&AryName,  &AryStart,   &AryEnd,
                                                    &AryTitle, &AryContent, &AryCheck};
     return resultOf([&]() -> std::int16_t {
-        const sys_seconds now = today();
+        const Date today = regional::today();
         bool first = true;
         for (qsizetype i = 0; i < AryName.size(); ++i) {
-            if (AryName[i].isEmpty() || !(readMoment(element(AryEnd, i)) > now))
+            if (AryName[i].isEmpty() || readDate(element(AryEnd, i)) <= today)
                 continue;
             // All six fields are fetched before any member changes, so a failure never leaves
             // one entry half joined.

@@ -3,6 +3,8 @@
 #include "platform/desktop.h"
 #include "platform/error.h"
 
+#include <cstdint>
+
 namespace util {
 
 // The error handler of the members that show their failure: body's result; when any step of it
@@ -14,6 +16,16 @@ T showingFailure(platform::MessageIcon icon, T fallback, Body&& body) {
     } catch (...) {
         platform::desktop().messageBox(platform::currentFailure().description(), icon);
         return fallback;
+    }
+}
+
+// The error handler of the F_ members that report by result: body's result; when any step of it
+// fails, 9.
+template <class Body> std::int16_t resultOf(Body&& body) {
+    try {
+        return body();
+    } catch (...) {
+        return 9;
     }
 }
 

@@ -1,11 +1,13 @@
-#include "util/cFunc_draft.h"
+#include "platform/desktop.h"
+#include "platform/regional.h"
+#include "util/cFunc.h"
 
-#include <QDate>
 #include <QTest>
 
 #include <array>
 #include <tuple>
 
+namespace regional = platform::regional;
 using util::cFunc;
 using util::tInformation;
 
@@ -35,7 +37,7 @@ QString resolve(const QString& token) {
     qsizetype blank = token.indexOf(u' ');
     QString offset = token.mid(1, blank < 0 ? -1 : blank - 1);
     QString rest = blank < 0 ? QString() : token.mid(blank);
-    return QDate::currentDate().addDays(offset.toInt()).toString("yyyy/MM/dd") + rest;
+    return regional::shortDateText(regional::addDays(regional::today(), offset.toInt())) + rest;
 }
 
 using Change = std::tuple<int, Field, QString>;
@@ -79,7 +81,19 @@ Q_DECLARE_METATYPE(Notices)
 class TestNotices : public QObject {
     Q_OBJECT
 
+    platform::ScopedRecordingDesktop m_desktop;
+
 private slots:
+    // A leap day: tomorrow lies in the next month.
+    void initTestCase() {
+        using namespace std::chrono;
+        regional::overrideToday(platform::Date::fromDay(sys_days(year(2008) / 2 / 29)));
+        QCOMPARE(resolve("d+1"), QString("2008/03/01"));
+    }
+    void cleanupTestCase() { regional::overrideToday(std::nullopt); }
+    // The notice members never show anything.
+    void cleanup() { QVERIFY(m_desktop.messages.empty()); }
+
     void getInfomation_data() {
         QTest::addColumn<Notices>("list");
         QTest::addColumn<int>("result");
@@ -93,11 +107,17 @@ private slots:
         QTest::newRow("only the flag 0 itself lets it go")
             << notices({{1, End, "d-1"}, {1, Check, "00"}}) << 0 << all;
         QTest::newRow("ending today stays") << notices({{1, End, "d0"}}) << 0 << all;
+        QTest::newRow("ending yesterday evening goes")
+            << notices({{1, End, "d-1 23:59:59"}}) << 0 << QList<int>{0, 2};
+        QTest::newRow("one-digit month and day are read")
+            << notices({{1, End, "2008/2/1"}}) << 0 << QList<int>{0, 2};
         QTest::newRow("starting tomorrow goes")
             << notices({{1, Start, "d+1"}}) << 0 << QList<int>{0, 2};
         QTest::newRow("starting tomorrow goes whatever the flag")
             << notices({{1, Start, "d+1"}, {1, Check, "1"}}) << 0 << QList<int>{0, 2};
         QTest::newRow("starting today stays") << notices({{1, Start, "d0"}}) << 0 << all;
+        QTest::newRow("starting at an hour of today counts as after today")
+            << notices({{1, Start, "d0 09:00"}}) << 0 << QList<int>{0, 2};
         QTest::newRow("first goes, the others move up")
             << notices({{0, End, "d-1"}}) << 0 << QList<int>{1, 2};
         QTest::newRow("only the last goes")
@@ -204,6 +224,8 @@ private slots:
         QTest::newRow("every running notice joined in order") << notices() << 0 << all;
         QTest::newRow("ending today is not written")
             << notices({{1, End, "d0"}}) << 0 << QList<int>{0, 2};
+        QTest::newRow("ending at an hour of today is written")
+            << notices({{1, End, "d0 09:00"}}) << 0 << all;
         QTest::newRow("ended is not written")
             << notices({{0, End, "d-1"}, {0, Check, "1"}}) << 0 << QList<int>{1, 2};
         QTest::newRow("start date and flag play no part")
@@ -234,4 +256,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestNotices)
-#include "tst_cFunc_notices.moc"
+#include "tst_cfunc_notices.moc"

@@ -1,6 +1,6 @@
 #include "platform/error.h"
 #include "platform/listcontrols.h"
-#include "util/cFunc_draft.h"
+#include "util/cFunc.h"
 
 #include <QListWidget>
 #include <QTableWidget>
@@ -234,4 +234,4 @@ private slots:
 };
 
 QTEST_MAIN(TestLists)
-#include "tst_cFunc_lists.moc"
+#include "tst_cfunc_lists.moc"

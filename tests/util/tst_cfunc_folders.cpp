@@ -1,4 +1,5 @@
-#include "util/cFunc_draft.h"
+#include "platform/desktop.h"
+#include "util/cFunc.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,7 @@ QStringList inListingOrder(const QString& folder, const QStringList& wanted) {
 class TestFolders : public QObject {
     Q_OBJECT
 
+    platform::ScopedRecordingDesktop m_desktop;
     QTemporaryDir m_dir;
     cFunc m_func;
 
@@ -47,6 +49,9 @@ class TestFolders : public QObject {
     }
 
 private slots:
+    // The folder members never show anything.
+    void cleanup() { QVERIFY(m_desktop.messages.empty()); }
+
     void initTestCase() {
         QVERIFY(m_dir.isValid());
         makeFolder("main", {"a.txt", "B.TXT", "c.doc", "p.bmp", "q.jpg"});
@@ -165,4 +170,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestFolders)
-#include "tst_cFunc_folders.moc"
+#include "tst_cfunc_folders.moc"
