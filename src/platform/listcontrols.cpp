@@ -10,7 +10,7 @@ namespace {
 
 void requireWithin(int value, int low, int count) {
     if (value < low || value >= count)
-        raise(ErrorCode::InvalidCall);
+        raise(ErrorCode::InvalidPropertyValue);
 }
 
 } // namespace

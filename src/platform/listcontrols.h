@@ -7,7 +7,7 @@ class QTableWidget;
 
 // The list box and the grid as the program's list procedures reach them: small interfaces with
 // the members they use, and adapters over the Qt widgets. Setting a position that the control does
-// not have raises InvalidCall and changes nothing.
+// not have raises InvalidPropertyValue and changes nothing.
 namespace platform::controls {
 
 // A single-column list of texts; positions are 0-based.

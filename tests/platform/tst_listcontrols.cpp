@@ -115,7 +115,7 @@ private slots:
             else
                 grid.setCol(value);
         };
-        QCOMPARE(errorOf(set), ErrorCode::InvalidCall);
+        QCOMPARE(errorOf(set), ErrorCode::InvalidPropertyValue);
         QCOMPARE(lst.ListIndex(), 1);
         QCOMPARE(grid.Row(), 1);
         QCOMPARE(grid.Col(), 1);
