@@ -58,14 +58,14 @@ public:
 
     // Move the selected row of a list box one place up or down, keeping it selected. Nothing
     // happens on the first row (up) or the last (down). With no row selected they raise
-    // SubscriptOutOfRange, the rows unchanged; more than 32,767 rows raise Overflow.
+    // SubscriptOutOfRange, the rows unchanged.
     void S_LstUp(platform::controls::ListBox& lst);
     void S_LstDown(platform::controls::ListBox& lst);
     // Move the texts of columns 1 and 2 of the current grid row one row up or down; row 0 is the
     // heading and stays, as do the other columns. The moved row becomes current, at column 2.
     // Nothing happens when the heading row is current, on the first data row (up) or on the last
-    // row (down). With no current cell they raise SubscriptOutOfRange, more than 32,767 rows or
-    // a current row past 32,767 raise Overflow; what was written by then stays written.
+    // row (down). With no current cell they raise SubscriptOutOfRange; what was written by then
+    // stays written.
     void S_LstUp2(platform::controls::Grid& lst);
     void S_LstDown2(platform::controls::Grid& lst);
 
@@ -80,19 +80,18 @@ public:
     // Drops the notices that ended before today with AryCheck "0" and those that start after
     // today, closes the six arrays up together and cuts them after the last named notice. Returns
     // 0, or 9 when no named notice is left (each array then one element long), when a date is no
-    // date, an array is shorter than AryName, AryName has more than 32,768 elements, or on any
-    // other failure; the arrays are then as far as they had been changed.
+    // date, an array is shorter than AryName, or on any other failure; the arrays are then as
+    // far as they had been changed.
     std::int16_t F_GetInfomation(QStringList& AryName, QStringList& AryStart, QStringList& AryEnd,
                                  QStringList& AryTitle, QStringList& AryContent,
                                  QStringList& AryCheck);
     // The names of the ordinary files in folder impPath with extension strType (letter case
     // ignored, in the file system's order) into outPath, resized to them. Returns 0, or 9 when
-    // none is found (outPath as passed), the folder cannot be read or holds more than 32,767 of
-    // them.
+    // none is found (outPath as passed) or the folder cannot be read.
     std::int16_t F_GetFile(const QString& impPath, QStringList& outPath, const QString& strType);
     // impPath, "/" and a bitmap or JPEG file of that folder chosen at random into outPath; with no
-    // such file impPath and "/" alone. Returns 0, or 9 when the folder cannot be read or holds
-    // more than 32,767 pictures, outPath then unchanged.
+    // such file impPath and "/" alone. Returns 0, or 9 when the folder cannot be read, outPath
+    // then unchanged.
     std::int16_t F_GetPicture(const QString& impPath, QString& outPath);
 
     // Selects the whole text of the text box mTxt, reached through its members SelStart, Text

@@ -13,12 +13,12 @@ using platform::files::kSeparator;
 std::int16_t cFunc::F_GetFile(const QString& impPath, QStringList& outPath,
                               const QString& strType) {
     return resultOf([&]() -> std::int16_t {
-        std::int16_t i = 0;
+        qsizetype i = 0;
         for (const QString& name :
              findFiles(impPath + kSeparator + QStringLiteral("*.") + strType)) {
             outPath.resize(i + 1);
             outPath[i] = name;
-            i = toInteger(i + 1);
+            ++i;
         }
         return i == 0 ? 9 : 0;
     });
@@ -29,12 +29,12 @@ std::int16_t cFunc::F_GetPicture(const QString& impPath, QString& outPath) {
         platform::random::seedFromClock();
         // The one empty candidate is what an empty folder yields: impPath and the separator.
         QStringList candidates{QString()};
-        std::int16_t i = 0;
+        qsizetype i = 0;
         for (QLatin1StringView pattern : {QLatin1StringView("*.bmp"), QLatin1StringView("*.jpg")}) {
             for (const QString& name : findFiles(impPath + kSeparator + pattern)) {
                 candidates.resize(i + 1);
                 candidates[i] = name;
-                i = toInteger(i + 1);
+                ++i;
             }
         }
         double x = platform::random::next();

@@ -13,9 +13,9 @@ using platform::controls::ListBox;
 // Rows are read through the selection, so every row is selected in turn and the last one stays
 // selected when the exchange then fails.
 void moveListRow(ListBox& lst, int step) {
-    std::int16_t a = toInteger(lst.ListIndex());
+    const int a = lst.ListIndex();
     QStringList copy;
-    for (std::int16_t i = 0; i != lst.ListCount(); i = toInteger(i + 1)) {
+    for (int i = 0; i != lst.ListCount(); ++i) {
         lst.setListIndex(i);
         copy.resize(i + 1);
         copy[i] = lst.Text();
@@ -29,11 +29,11 @@ void moveListRow(ListBox& lst, int step) {
 
 // Row 0 is read so that element k is row k, but never written: it is the heading.
 void moveGridRow(Grid& lst, int step) {
-    std::int16_t r = toInteger(lst.Row());
+    const int r = lst.Row();
     QStringList copy;
     for (int col : {1, 2}) {
         lst.setCol(col);
-        for (std::int16_t i = 0; i != lst.Rows(); i = toInteger(i + 1)) {
+        for (int i = 0; i != lst.Rows(); ++i) {
             lst.setRow(i);
             copy.resize(i + 1);
             copy[i] = lst.Text();

@@ -30,7 +30,6 @@ void clearEntry(const Arrays& arrays, qsizetype i) {
 // together by the name alone: an entry that stays with an empty date or title must not have the
 // next entry's texts drawn into that slot.
 void closeUp(const Arrays& arrays, qsizetype upper) {
-    toInteger(upper); // positions of the closing up are 16-bit
     for (QStringList* array : arrays) {
         if (array->size() <= upper)
             platform::raise(platform::ErrorCode::SubscriptOutOfRange);

@@ -157,15 +157,17 @@ private slots:
         QCOMPARE(picture, QString("kept"));
     }
 
-    void moreThan32767FilesFail() {
+    void moreThan32767FilesAreListed() {
         makeFolder("many", {});
         for (int i = 0; i < 32768; ++i)
             touch(folder("many/%1.jpg").arg(i));
         QStringList names;
-        QCOMPARE(int(m_func.F_GetFile(folder("many"), names, "jpg")), 9);
-        QString picture = "kept";
-        QCOMPARE(int(m_func.F_GetPicture(folder("many"), picture)), 9);
-        QCOMPARE(picture, QString("kept"));
+        QCOMPARE(int(m_func.F_GetFile(folder("many"), names, "jpg")), 0);
+        QCOMPARE(names.size(), 32768);
+        QVERIFY(names.contains("32767.jpg"));
+        QString picture;
+        QCOMPARE(int(m_func.F_GetPicture(folder("many"), picture)), 0);
+        QVERIFY(names.contains(picture.section('/', -1)));
     }
 };
 

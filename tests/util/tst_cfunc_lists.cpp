@@ -146,15 +146,25 @@ private slots:
         QCOMPARE(widget.currentRow(), indexAfter);
     }
 
-    void listOfMoreThan32767RowsOverflows() {
-        LongList lst(32768);
-        lst.index = 3;
-        QCOMPARE(errorOf([&] { m_func.S_LstDown(lst); }), ErrorCode::Overflow);
-        QCOMPARE(lst.rows.size(), 32768);
-        LongList fits(32767);
-        fits.index = 3;
-        m_func.S_LstDown(fits);
-        QCOMPARE(fits.index, 4);
+    void listBeyond16BitsMoves_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("up");
+        QTest::newRow("down near the top") << 3 << false;
+        QTest::newRow("up from the last row, past 32767") << 39999 << true;
+        QTest::newRow("down to the last row") << 40000 - 2 << false;
+    }
+    void listBeyond16BitsMoves() {
+        QFETCH(int, index);
+        QFETCH(bool, up);
+        LongList lst(40000);
+        lst.rows[index] = QStringLiteral("moved");
+        lst.index = index;
+        up ? m_func.S_LstUp(lst) : m_func.S_LstDown(lst);
+        const int to = index + (up ? -1 : 1);
+        QCOMPARE(lst.rows.size(), 40000);
+        QCOMPARE(lst.rows[to], QString("moved"));
+        QCOMPARE(lst.rows.count(QStringLiteral("moved")), 1);
+        QCOMPARE(lst.index, to);
     }
 
     void gridMoves_data() {
@@ -218,18 +228,19 @@ private slots:
                 QCOMPARE(cell(table, r, c), cell(untouched, r, c));
     }
 
-    void gridBeyond16BitsOverflows_data() {
+    void gridBeyond16BitsMoves_data() {
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("current");
-        QTest::newRow("too many rows") << 32768 << 5;
-        QTest::newRow("current row too far down") << 40000 << 35000;
+        QTest::newRow("many rows") << 32769 << 5;
+        QTest::newRow("current row past 32767") << 40000 << 35000;
     }
-    void gridBeyond16BitsOverflows() {
+    void gridBeyond16BitsMoves() {
         QFETCH(int, rows);
         QFETCH(int, current);
         LongGrid grid(rows, current);
-        QCOMPARE(errorOf([&] { m_func.S_LstDown2(grid); }), ErrorCode::Overflow);
-        QCOMPARE(grid.writes, 0);
+        m_func.S_LstDown2(grid);
+        QCOMPARE(grid.row, current + 1);
+        QCOMPARE(grid.writes, 2 * (rows - 1)); // columns 1 and 2 of every data row
     }
 };
 

@@ -196,24 +196,25 @@ private slots:
         QCOMPARE(filterNotices(list), 9);
     }
 
-    void sixteenBitUpperBound_data() {
+    void upperBoundBeyond16Bits_data() {
         QTest::addColumn<int>("count");
-        QTest::addColumn<int>("result");
-        QTest::newRow("upper bound 32767 fits") << 32768 << 0;
-        QTest::newRow("upper bound 32768 overflows") << 32769 << 9;
+        QTest::newRow("upper bound 32767") << 32768;
+        QTest::newRow("upper bound 40000") << 40001;
     }
-    void sixteenBitUpperBound() {
+    void upperBoundBeyond16Bits() {
         QFETCH(int, count);
-        QFETCH(int, result);
         Notices list;
         for (QStringList& array : list.arrays)
             array.fill(QString(), count);
         list.arrays[Name].fill("n", count);
-        list.arrays[Start][0] = resolve("d+1");
-        QCOMPARE(filterNotices(list), result);
-        // The first notice was removed before the overflow could show; it stays removed.
-        QCOMPARE(list.arrays[Name].size(), result == 0 ? count - 1 : count);
-        QCOMPARE(list.arrays[Name].indexOf(QString()), result == 0 ? -1 : 0);
+        list.arrays[Name][0] = "first";
+        list.arrays[Start][0] = resolve("d+1"); // not yet started: dropped and closed up
+        list.arrays[Name][count - 1] = "last";
+        QCOMPARE(filterNotices(list), 0);
+        QCOMPARE(list.arrays[Name].size(), count - 1);
+        QCOMPARE(list.arrays[Name].indexOf(QString()), -1);
+        QVERIFY(!list.arrays[Name].contains("first"));
+        QCOMPARE(list.arrays[Name].last(), QString("last"));
     }
 
     void setInforIniFile_data() {
