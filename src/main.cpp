@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
-
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -26,6 +26,11 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
+    // Screen-sized pictures come and go (each size change of the picture, each mode switch).
+    // glibc raises its mmap threshold after the first such buffer is freed, and later ones then
+    // stay in the heap after use; a fixed threshold gives them back to the system.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pavonel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pavonel.png")));

@@ -12,18 +12,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Pavonel");
 
-// "desc|pattern|desc|pattern" to Qt's "desc (p1 p2);;desc (p3)".
-QString qtFilter(const QString& filter) {
-    QStringList parts = filter.split(u'|');
-    QStringList entries;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(u';', u' ');
-        entries << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
-    }
-    return entries.join(QStringLiteral(";;"));
-}
-
 class QtDesktop : public Desktop {
 public:
     void messageBox(const QString& text, MessageIcon icon) override {
@@ -35,7 +23,9 @@ public:
     }
 
     QString openFileDialog(const QString& filter) override {
-        QFileDialog dialog(nullptr, QString(), QString(), qtFilter(filter));
+        QFileDialog dialog(nullptr, QString(), QString(), qtFileDialogFilter(filter));
+        // The descriptions already name their patterns; the added letter cases stay out of sight.
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -66,13 +56,29 @@ Desktop*& installed() {
 
 } // namespace
 
+QString qtFileDialogFilter(const QString& filter) {
+    const QStringList parts = filter.split(u'|');
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+        // File names on Linux keep their letter case and some dialogs match patterns exactly.
+        for (const QString& p : parts[i + 1].split(u';', Qt::SkipEmptyParts))
+            patterns << p.toLower() << p.toUpper();
+        patterns.removeDuplicates();
+        entries << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(u' '));
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
 Desktop& desktop() {
     static QtDesktop qtDesktop;
     Desktop* d = installed();
     return d ? *d : qtDesktop;
 }
 
-void setDesktop(Desktop* d) { installed() = d; }
+void setDesktop(Desktop* d) {
+    installed() = d;
+}
 
 void RecordingDesktop::messageBox(const QString& text, MessageIcon icon) {
     messages.push_back({text, icon});

@@ -3,7 +3,6 @@
 #include <QIcon>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <vector>
 
@@ -31,6 +30,10 @@ public:
     // Shows icon with tooltip in the notification area where there is one; nothing otherwise.
     virtual void addTrayIcon(const QIcon& icon, const QString& tooltip) = 0;
 };
+
+// The filter "desc|pattern;pattern|desc|pattern..." in the form Qt's file dialog takes, each
+// pattern also in lower and upper case so that "*.JPG" finds "photo.jpg".
+QString qtFileDialogFilter(const QString& filter);
 
 // The desktop in use; the Qt one unless a test installed another.
 Desktop& desktop();

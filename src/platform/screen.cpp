@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-
 #include <cmath>
 
 namespace platform::screen {
@@ -30,7 +29,9 @@ Metrics metrics() {
     return m;
 }
 
-void overrideMetrics(std::optional<Metrics> m) { installed() = std::move(m); }
+void overrideMetrics(std::optional<Metrics> m) {
+    installed() = std::move(m);
+}
 
 float screenWidth() {
     Metrics m = metrics();
@@ -52,9 +53,29 @@ float workAreaHeight() {
     return float(m.workArea.height() * m.twipsPerPixelY);
 }
 
-int toPixelsX(double twips) { return int(std::lround(twips / metrics().twipsPerPixelX)); }
-int toPixelsY(double twips) { return int(std::lround(twips / metrics().twipsPerPixelY)); }
-float toTwipsX(int pixels) { return float(pixels * metrics().twipsPerPixelX); }
-float toTwipsY(int pixels) { return float(pixels * metrics().twipsPerPixelY); }
+int toPixelsX(double twips) {
+    return int(std::lround(twips / metrics().twipsPerPixelX));
+}
+int toPixelsY(double twips) {
+    return int(std::lround(twips / metrics().twipsPerPixelY));
+}
+float toTwipsX(int pixels) {
+    return float(pixels * metrics().twipsPerPixelX);
+}
+float toTwipsY(int pixels) {
+    return float(pixels * metrics().twipsPerPixelY);
+}
+
+QRect toPixels(const TwipRect& r) {
+    const Metrics m = metrics();
+    const auto px = [](double twips, double perPixel) {
+        return int(std::lround(twips / perPixel));
+    };
+    const int left = px(r.left, m.twipsPerPixelX);
+    const int top = px(r.top, m.twipsPerPixelY);
+    const int right = px(double(r.left) + r.width, m.twipsPerPixelX);
+    const int bottom = px(double(r.top) + r.height, m.twipsPerPixelY);
+    return QRect(left, top, right - left, bottom - top);
+}
 
 } // namespace platform::screen

@@ -1,13 +1,20 @@
 #pragma once
 
 #include <QRect>
-
 #include <optional>
 
 // The screen in the units the windows are designed in. One twip is 1/1440 inch; the platform
 // says how many make one pixel (15 at 96 dots per inch). Geometry is kept in twips and turned
 // into pixels only here.
 namespace platform::screen {
+
+// A place and size in twips, as the windows are designed.
+struct TwipRect {
+    float left = 0;
+    float top = 0;
+    float width = 0;
+    float height = 0;
+};
 
 struct Metrics {
     QRect geometry; // the whole screen, pixels
@@ -31,5 +38,8 @@ int toPixelsX(double twips);
 int toPixelsY(double twips);
 float toTwipsX(int pixels);
 float toTwipsY(int pixels);
+// The pixel rectangle of r: each edge rounded to the nearest pixel, so rectangles that meet in
+// twips meet in pixels.
+QRect toPixels(const TwipRect& r);
 
 } // namespace platform::screen

@@ -1,0 +1,88 @@
+// Starts a program and reports, in milliseconds from the start, when its first top-level
+// window is mapped and when two screen pixels first show the expected colours (its first full
+// paint). Prints "pid mapped_ms painted_ms"; the program is left running.
+//
+//   startwatch X1 Y1 RRGGBB X2 Y2 RRGGBB TOLERANCE TIMEOUT_MS -- program args...
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Probe {
+    int x, y;
+    unsigned rgb;
+};
+
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+bool matches(xcb_connection_t* c, xcb_window_t root, const Probe& p, int tolerance) {
+    xcb_get_image_reply_t* img = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, p.x, p.y, 1, 1, ~0u), nullptr);
+    if (!img)
+        return false;
+    const uint8_t* d = xcb_get_image_data(img);
+    const int b = d[0], g = d[1], r = d[2]; // 24/32-bit TrueColor, little-endian
+    free(img);
+    const int er = (p.rgb >> 16) & 0xFF, eg = (p.rgb >> 8) & 0xFF, eb = p.rgb & 0xFF;
+    return std::abs(r - er) <= tolerance && std::abs(g - eg) <= tolerance &&
+           std::abs(b - eb) <= tolerance;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 11 || std::strcmp(argv[9], "--") != 0) {
+        std::fprintf(stderr, "usage: startwatch X1 Y1 RGB X2 Y2 RGB TOL TIMEOUT_MS -- prog...\n");
+        return 2;
+    }
+    const Probe probes[2] = {
+        {std::atoi(argv[1]), std::atoi(argv[2]), unsigned(std::strtoul(argv[3], nullptr, 16))},
+        {std::atoi(argv[4]), std::atoi(argv[5]), unsigned(std::strtoul(argv[6], nullptr, 16))}};
+    const int tolerance = std::atoi(argv[7]);
+    const double timeout = std::atof(argv[8]);
+
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "startwatch: cannot open the display\n");
+        return 2;
+    }
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+
+    const auto t0 = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(argv[10], argv + 10);
+        _exit(127);
+    }
+
+    double mapped = -1, painted = -1;
+    while (msSince(t0) < timeout && (mapped < 0 || painted < 0)) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+            if ((e->response_type & 0x7F) == XCB_MAP_NOTIFY && mapped < 0) {
+                auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
+                if (!m->override_redirect)
+                    mapped = msSince(t0);
+            }
+            free(e);
+        }
+        if (mapped >= 0 && painted < 0 && matches(c, root, probes[0], tolerance) &&
+            matches(c, root, probes[1], tolerance))
+            painted = msSince(t0);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    std::printf("%d %.1f %.1f\n", int(pid), mapped, painted);
+    xcb_disconnect(c);
+    return (mapped >= 0 && painted >= 0) ? 0 : 1;
+}

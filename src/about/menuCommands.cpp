@@ -1,0 +1,89 @@
+// The commands of `menu` and `menu2`. They act on the cover windows and write each changed
+// choice into gSetting and the settings file at once.
+#include "about/frmVer.h"
+#include "cover/controls.h"
+#include "cover/frmMain.h"
+#include "cover/frmMain2.h"
+#include "platform/desktop.h"
+#include "platform/error.h"
+#include "platform/window.h"
+#include "startup/mSubMain.h"
+
+#include <QAction>
+
+namespace about {
+
+using platform::forms::instance;
+using startup::gIni;
+using startup::gSetting;
+
+namespace {
+
+const QString kPictureFilter =
+    QStringLiteral("ビットマップ ファイル "
+                   "(*.bmp)|*.bmp|JPEG(*.JPG;*.JPEG;*.JPE;*.JFIF)|*.JPG;*.JPEG;*.JPE;*.JFIF");
+
+} // namespace
+
+void frmVer::btnBack_Click() {
+    auto& cover = instance<cover::frmMain>();
+    platform::window::setTopmost(&cover);
+    // Goes by the check mark, not by the window's opacity.
+    if (!btnBack->isChecked()) {
+        platform::window::setOpacity(&cover, 1);
+        btnBack->setChecked(true);
+        gSetting.bytTransparent = 1;
+    } else {
+        platform::window::setOpacity(&cover, 255);
+        btnBack->setChecked(false);
+        gSetting.bytTransparent = 0;
+    }
+    gIni->SetString(QStringLiteral("Transparent"), QString::number(gSetting.bytTransparent));
+}
+
+void frmVer::btnGazou_Click() {
+    const QString file = platform::desktop().openFileDialog(kPictureFilter);
+    if (file.isEmpty())
+        return;
+    try {
+        instance<cover::frmMain>().ime->setPicture(file);
+    } catch (const platform::Error& e) {
+        // Nothing changes: the shown picture and the stored path stay as they were.
+        platform::desktop().messageBox(e.description(), platform::MessageIcon::Critical);
+        return;
+    }
+    gSetting.strImage = file;
+    gIni->SetString(QStringLiteral("Image"), file);
+}
+
+void frmVer::btnText_Click() {
+    auto& cover = instance<cover::frmMain>();
+    // Goes by the text's visibility, not by the check mark or the setting.
+    const bool on = cover.lblText->isHidden();
+    cover.setBandByCommand(on);
+    gSetting.bytText = on ? 1 : 0;
+    btnText->setChecked(on);
+    gIni->SetString(QStringLiteral("Text"), QString::number(gSetting.bytText));
+}
+
+void frmVer::mnuAnime_Click() {
+    // Unloading the picture window unloads every window, this one included; the star-field
+    // window is loaded before this handler returns, so the program goes on.
+    instance<cover::frmMain>().unload();
+    instance<cover::frmMain2>().show();
+}
+
+void frmVer::btnVer_Click() {
+    showModal();
+}
+
+void frmVer::mnuJpg_Click() {
+    instance<cover::frmMain2>().unload();
+    instance<cover::frmMain>().show();
+}
+
+void frmVer::btnVer2_Click() {
+    showModal();
+}
+
+} // namespace about

@@ -1,0 +1,171 @@
+#include "cover/controls.h"
+
+#include "platform/picture.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace cover {
+
+CaptionLabel::CaptionLabel(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    render();
+}
+
+void CaptionLabel::setCaption(const QString& caption) {
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    render();
+}
+
+void CaptionLabel::setTextColour(const QColor& colour) {
+    m_colour = colour;
+    render();
+}
+
+void CaptionLabel::render() {
+    const QFontMetrics fm(font());
+    const QSize s(std::max(1, fm.horizontalAdvance(m_caption)), fm.height());
+    const qreal dpr = devicePixelRatioF();
+    m_pixmap = QPixmap(s * dpr);
+    m_pixmap.setDevicePixelRatio(dpr);
+    m_pixmap.fill(Qt::transparent);
+    QPainter p(&m_pixmap);
+    p.setFont(font());
+    p.setPen(m_colour);
+    p.drawText(QRect(QPoint(0, 0), s), Qt::AlignLeft | Qt::AlignVCenter, m_caption);
+    p.end();
+    resize(s);
+    update();
+}
+
+void CaptionLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_pixmap);
+}
+
+void CaptionLabel::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    emit mouseDown(event->button(), event->globalPosition().toPoint());
+}
+
+void CaptionLabel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        render();
+}
+
+void DrawnLabel::setCaption(const QString& caption) {
+    if (caption == m_caption && !m_pixmap.isNull())
+        return;
+    m_caption = caption;
+    render();
+}
+
+void DrawnLabel::setFont(const QFont& font) {
+    m_font = font;
+    render();
+}
+
+void DrawnLabel::setTextColour(const QColor& colour) {
+    m_colour = colour;
+    render();
+}
+
+void DrawnLabel::render() {
+    const QFontMetrics fm(m_font);
+    m_rect.setSize(QSize(std::max(1, fm.horizontalAdvance(m_caption)), fm.height()));
+    m_pixmap = QPixmap(m_rect.size());
+    m_pixmap.fill(Qt::transparent);
+    QPainter p(&m_pixmap);
+    p.setFont(m_font);
+    p.setPen(m_colour);
+    p.drawText(QRect(QPoint(0, 0), m_rect.size()), Qt::AlignLeft | Qt::AlignVCenter, m_caption);
+}
+
+StretchedImage::StretchedImage(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void StretchedImage::setPicture(const QString& path) {
+    if (path.isEmpty()) {
+        m_path.clear();
+        m_original = {};
+        m_scaled = {};
+        update();
+        return;
+    }
+    // Before the widget is shown its size is not final: keep the decoded picture for the resize
+    // event that showing delivers. Otherwise decode straight to the present size.
+    const bool sizePending = testAttribute(Qt::WA_PendingResizeEvent);
+    QImage image = platform::picture::read(path, sizePending ? QSize() : size());
+    m_path = path;
+    if (sizePending) {
+        m_original = std::move(image);
+        m_scaled = {};
+    } else {
+        m_original = {};
+        m_scaled = QPixmap::fromImage(std::move(image));
+        ++m_scalings;
+    }
+    update();
+}
+
+void StretchedImage::scaleToSize() {
+    if (m_path.isEmpty() || size().isEmpty() || m_scaled.size() == size())
+        return;
+    if (!m_original.isNull()) {
+        // Moved out first, so that at the same size the pixmap takes the pixels without a copy.
+        QImage image = std::move(m_original);
+        m_original = {};
+        if (image.size() != size())
+            image = image.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_scaled = QPixmap::fromImage(std::move(image));
+    } else {
+        // The old pixmap goes first: holding it through the decode costs a third screen-sized
+        // buffer. A file removed since it was chosen leaves the image empty.
+        m_scaled = {};
+        try {
+            m_scaled = QPixmap::fromImage(platform::picture::read(m_path, size()));
+        } catch (const std::exception&) {
+        }
+    }
+    ++m_scalings;
+}
+
+// Qt holds a hidden widget's resize events back until it is shown, so this runs once per size.
+void StretchedImage::resizeEvent(QResizeEvent*) {
+    scaleToSize();
+}
+
+void StretchedImage::paintEvent(QPaintEvent* event) {
+    if (m_scaled.isNull())
+        return;
+    QPainter p(this);
+    p.drawPixmap(event->rect(), m_scaled, event->rect());
+}
+
+void StretchedImage::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    emit mouseDown(event->button(), event->globalPosition().toPoint());
+}
+
+ColourBox::ColourBox(QWidget* parent, const QColor& colour) : QWidget(parent), m_colour(colour) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void ColourBox::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.fillRect(event->rect(), m_colour);
+}
+
+void ColourBox::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    emit mouseDown(event->button(), event->globalPosition().toPoint());
+}
+
+} // namespace cover

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+// The controls the cover windows are made of. Each reports a mouse button going down with the
+// position on the screen, and swallows the press so it never reaches the window beneath.
+namespace cover {
+
+// A label that sizes itself to its caption and draws it from a pixmap rendered once per caption,
+// font or colour, so moving it costs no text drawing. Its background is transparent.
+class CaptionLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit CaptionLabel(QWidget* parent);
+
+    void setCaption(const QString& caption);
+    const QString& caption() const { return m_caption; }
+    void setTextColour(const QColor& colour);
+    QSize sizeHint() const override { return size(); }
+
+signals:
+    void mouseDown(Qt::MouseButton button, QPoint globalPos);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void render();
+
+    QString m_caption;
+    QColor m_colour = Qt::black;
+    QPixmap m_pixmap;
+};
+
+// A label that its window draws instead of being a widget of its own, for many small labels that
+// move together: moving thirty widgets costs several times what one paint of thirty pixmaps
+// does. Sizes itself to its caption, rendered once per caption, font or colour.
+class DrawnLabel {
+public:
+    void setCaption(const QString& caption);
+    const QString& caption() const { return m_caption; }
+    void setFont(const QFont& font);
+    const QFont& font() const { return m_font; }
+    void setTextColour(const QColor& colour);
+    void move(QPoint topLeft) { m_rect.moveTopLeft(topLeft); }
+    QRect rect() const { return m_rect; }
+    const QPixmap& pixmap() const { return m_pixmap; }
+
+private:
+    void render();
+
+    QString m_caption;
+    QFont m_font;
+    QColor m_colour = Qt::black;
+    QPixmap m_pixmap;
+    QRect m_rect;
+};
+
+// An image that stretches its picture to its own size, proportions not kept. The picture is
+// scaled once per size change, never on a repaint, and the decoded original is dropped once
+// scaled; a later size change reads the file again (and shows nothing if it has gone since).
+class StretchedImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit StretchedImage(QWidget* parent);
+
+    // Shows the picture in the file at path; "" shows none. Raises platform::Error, leaving the
+    // shown picture as it was, when the file cannot be read as a picture.
+    void setPicture(const QString& path);
+    bool hasPicture() const { return !m_scaled.isNull() || !m_original.isNull(); }
+    // What is held to draw from; for tests and benchmarks.
+    QSize scaledSize() const { return m_scaled.size(); }
+    bool holdsOriginal() const { return !m_original.isNull(); }
+    int scalings() const { return m_scalings; }
+
+signals:
+    void mouseDown(Qt::MouseButton button, QPoint globalPos);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void scaleToSize();
+
+    QString m_path;
+    QImage m_original; // only until the first scaling
+    QPixmap m_scaled;
+    int m_scalings = 0;
+};
+
+// An opaque rectangle of one colour, without caption.
+class ColourBox : public QWidget {
+    Q_OBJECT
+public:
+    ColourBox(QWidget* parent, const QColor& colour);
+
+signals:
+    void mouseDown(Qt::MouseButton button, QPoint globalPos);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QColor m_colour;
+};
+
+} // namespace cover

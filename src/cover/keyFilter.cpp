@@ -1,0 +1,22 @@
+#include "cover/keyFilter.h"
+
+#include "platform/desktop.h"
+#include "platform/forms.h"
+
+#include <QKeyEvent>
+
+namespace cover {
+
+bool filterKey(platform::forms::Form& form, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    key->accept();
+    if (key->key() == Qt::Key_Escape)
+        form.unload();
+    else
+        platform::desktop().beep();
+    return true;
+}
+
+} // namespace cover

@@ -1,0 +1,270 @@
+#include "about/frmVer.h"
+#include "cover/controls.h"
+#include "cover/frmMain.h"
+#include "cover/frmMain2.h"
+#include "fixture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using about::frmVer;
+using cover::frmMain;
+using cover::frmMain2;
+using platform::forms::instance;
+using platform::forms::loadedInstance;
+using startup::gSetting;
+
+class TestFrmVer : public QObject {
+    Q_OBJECT
+    std::unique_ptr<fixture::Cover> m_fx;
+
+    frmMain& cover(std::uint8_t transparent = 0, std::uint8_t text = 0, QString image = {}) {
+        gSetting.bytTransparent = transparent;
+        gSetting.bytText = text;
+        gSetting.strImage = image;
+        frmMain& f = instance<frmMain>();
+        f.show();
+        return f;
+    }
+    frmVer& ver() { return instance<frmVer>(); }
+
+private slots:
+    void init() { m_fx = std::make_unique<fixture::Cover>(); }
+    void cleanup() { m_fx.reset(); }
+
+    void menus() {
+        cover();
+        const auto captions = [](QMenu* m) {
+            QStringList list;
+            for (QAction* a : m->actions())
+                list << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            return list;
+        };
+        QCOMPARE(
+            captions(ver().menu),
+            (QStringList{"背景を透明にする(&T)", "背景画像を選択する(&G)...", "文字を表示する(&F)",
+                         "-", "アニメーション表示(&A)", "-", "バージョン情報(&A)..."}));
+        QCOMPARE(captions(ver().menu2),
+                 (QStringList{"画像表示(&J)", "-", "バージョン情報(&A)..."}));
+        QVERIFY(ver().btnBack->isCheckable() && ver().btnText->isCheckable());
+        QVERIFY(!ver().isVisible());
+    }
+
+    // The command goes by its check mark and writes the key the moment it changes.
+    void transparency_data() {
+        QTest::addColumn<int>("atLoad");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<bool>("translucent");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("opaque, once: translucent, 1")
+            << 0 << 1 << true << QByteArray("Transparent=1");
+        QTest::newRow("opaque, twice: opaque again, 0")
+            << 0 << 2 << false << QByteArray("Transparent=0");
+        QTest::newRow("translucent at load, once: opaque, 0")
+            << 1 << 1 << false << QByteArray("Transparent=0");
+        QTest::newRow("value 2 counts as opaque: 1 written")
+            << 2 << 1 << true << QByteArray("Transparent=1");
+    }
+    void transparency() {
+        QFETCH(int, atLoad);
+        QFETCH(int, clicks);
+        QFETCH(bool, translucent);
+        QFETCH(QByteArray, written);
+        frmMain& f = cover(std::uint8_t(atLoad));
+        for (int i = 0; i < clicks; ++i)
+            ver().btnBack->trigger();
+        QCOMPARE(f.windowOpacity() < 0.01, translucent);
+        QCOMPARE(ver().btnBack->isChecked(), translucent);
+        QCOMPARE(gSetting.bytTransparent, std::uint8_t(translucent ? 1 : 0));
+        QVERIFY2(m_fx->iniText().contains(written + "\r\n"), m_fx->iniText().constData());
+    }
+
+    // The command goes by whether the text shows now; pixels on the 1920 × 1080 fake screen.
+    void textBand_data() {
+        QTest::addColumn<int>("atLoad");
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<bool>("band");
+        QTest::addColumn<QRect>("ime");
+        QTest::addColumn<QRect>("back");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("hidden: on at 95.5 %") << 0 << "" << true << QRect(0, 0, 1920, 1031)
+                                              << QRect(0, 1031, 1920, 1040) << QByteArray("Text=1");
+        QTest::newRow("shown at load: off, band stays placed")
+            << 1 << "" << false << QRect(0, 0, 1920, 1080) << QRect(0, 1031, 1920, 1040)
+            << QByteArray("Text=0");
+        QTest::newRow("value 7 counts as hidden: on, 1 written")
+            << 7 << "" << true << QRect(0, 0, 1920, 1031) << QRect(0, 1031, 1920, 1040)
+            << QByteArray("Text=1");
+        QTest::newRow("after a failed load: designed sizes at 95.5 %")
+            << 1 << "missing" << true << QRect(0, 0, 632, 1031) << QRect(0, 1031, 142, 67)
+            << QByteArray("Text=1");
+    }
+    void textBand() {
+        QFETCH(int, atLoad);
+        QFETCH(QString, image);
+        QFETCH(bool, band);
+        QFETCH(QRect, ime);
+        QFETCH(QRect, back);
+        QFETCH(QByteArray, written);
+        frmMain& f = cover(0, std::uint8_t(atLoad),
+                           image.isEmpty() ? QString() : m_fx->dir.filePath("gone.jpg"));
+        ver().btnText->trigger();
+        QCOMPARE(f.lblText->isVisible(), band);
+        QCOMPARE(f.lblBack->isVisible(), band);
+        QCOMPARE(ver().btnText->isChecked(), band);
+        QCOMPARE(f.ime->geometry(), ime);
+        QCOMPARE(f.lblBack->geometry(), back);
+        QCOMPARE(f.lblText->y(), 1031);
+        QVERIFY2(m_fx->iniText().contains(written + "\r\n"), m_fx->iniText().constData());
+    }
+
+    void picture_data() {
+        QTest::addColumn<QString>("answer"); // what the dialog gives: "", a file kind, "missing"
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("cancelled: nothing changes") << "" << false;
+        QTest::newRow("a bitmap") << "bmp" << true;
+        QTest::newRow("a JPEG") << "jpg" << true;
+        QTest::newRow("a file that is no picture: nothing changes") << "text" << false;
+        QTest::newRow("a file gone meanwhile: nothing changes") << "missing" << false;
+    }
+    void picture() {
+        QFETCH(QString, answer);
+        QFETCH(bool, changes);
+        const QString before = m_fx->picture("before.bmp", "BMP", Qt::green);
+        frmMain& f = cover(0, 0, before);
+        QString chosen;
+        if (answer == u"bmp" || answer == u"jpg")
+            chosen = m_fx->picture("chosen." + answer, answer == u"bmp" ? "BMP" : "JPEG", Qt::blue);
+        else if (answer == u"text")
+            chosen = m_fx->notAPicture("chosen.jpg");
+        else if (answer == u"missing")
+            chosen = m_fx->dir.filePath("gone.jpg");
+        m_fx->desktop.dialogAnswers << chosen;
+
+        ver().btnGazou->trigger();
+        QCOMPARE(m_fx->desktop.dialogFilters,
+                 QStringList{"ビットマップ ファイル (*.bmp)|*.bmp|JPEG(*.JPG;*.JPEG;*.JPE;*.JFIF)|"
+                             "*.JPG;*.JPEG;*.JPE;*.JFIF"});
+        const QString now = changes ? chosen : before;
+        QCOMPARE(gSetting.strImage, now);
+        QCOMPARE(m_fx->iniText().contains(("Image=" + chosen).toUtf8()), changes);
+        const QColor shown = f.ime->grab().toImage().pixelColor(10, 10);
+        const QColor expected = changes ? Qt::blue : Qt::green;
+        QVERIFY2(qAbs(shown.red() - expected.red()) + qAbs(shown.green() - expected.green()) +
+                         qAbs(shown.blue() - expected.blue()) <
+                     24,
+                 qPrintable(shown.name()));
+        const bool reported = !changes && !chosen.isEmpty();
+        QCOMPARE(int(m_fx->desktop.messages.size()), reported ? 1 : 0);
+        if (reported)
+            QVERIFY(m_fx->desktop.messages[0].text.contains(chosen));
+    }
+
+    // Both switches go through UnloadAllForms inside a handler of the form they unload.
+    void modeSwitches() {
+        cover(1, 1);
+        QPointer<frmVer> first = &ver();
+        first->mnuAnime->trigger();
+        fixture::flushDeferred();
+        QVERIFY(first.isNull());
+        QVERIFY(!loadedInstance<frmMain>());
+        QVERIFY(!loadedInstance<frmVer>());
+        QVERIFY(loadedInstance<frmMain2>() && loadedInstance<frmMain2>()->isVisible());
+        QCOMPARE(m_fx->programEnds, 0);
+
+        QPointer<frmVer> second = &ver();
+        second->mnuJpg->trigger();
+        fixture::flushDeferred();
+        QVERIFY(second.isNull());
+        QVERIFY(!loadedInstance<frmMain2>());
+        frmMain* back = loadedInstance<frmMain>();
+        QVERIFY(back && back->isVisible());
+        QVERIFY(back->windowOpacity() < 0.01);
+        QVERIFY(ver().btnBack->isChecked() && ver().btnText->isChecked());
+        QCOMPARE(back->lblText->x(), 60); // the marquee starts again at 900 twips
+        QCOMPARE(m_fx->programEnds, 0);
+        QVERIFY(!m_fx->iniText().contains("Transparent")); // a switch writes nothing
+    }
+
+    // "OK" hides the box and keeps the marks; the close box unloads it and they are clear again.
+    void aboutBox_data() {
+        QTest::addColumn<bool>("fromStars");
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("picture mode, OK") << false << false;
+        QTest::newRow("picture mode, close box") << false << true;
+        QTest::newRow("star field, OK: the same box") << true << false;
+    }
+    void aboutBox() {
+        QFETCH(bool, fromStars);
+        QFETCH(bool, closeBox);
+        frmMain& f = cover();
+        ver().btnBack->trigger();
+        if (fromStars) {
+            ver().mnuAnime->trigger();
+            fixture::flushDeferred();
+        }
+        QPointer<frmVer> box = &ver();
+        QAction* command = fromStars ? box->btnVer2 : box->btnVer;
+        bool seen = false;
+        QStringList texts;
+        QPoint offCentre;
+        // Only looks while the box is up; the checks come once it has returned.
+        QTimer::singleShot(0, box, [&] {
+            seen = box->isVisible() && box->isModal();
+            texts << box->lblTitle->text() << box->lblAdo->text() << box->lblCopy->text();
+            offCentre = box->frameGeometry().center() - QPoint(960, 540);
+            if (closeBox)
+                box->close();
+            else
+                box->btnEnd->click();
+        });
+        command->trigger(); // returns when the box is hidden or closed
+        fixture::flushDeferred();
+        QVERIFY(seen);
+        QCOMPARE(texts, (QStringList{"Pavonel ver1.1", about::kHomePage, about::kNotice}));
+        QVERIFY(about::kNotice.contains(u"2026") && about::kNotice.contains(u"Pavonel"));
+        QVERIFY2(offCentre.manhattanLength() <= 6, "centred on the screen");
+        QCOMPARE(box.isNull(), closeBox);
+        QVERIFY(!fromStars || loadedInstance<frmMain2>());
+        if (!fromStars) {
+            QCOMPARE(ver().btnBack->isChecked(), !closeBox);
+            // The command goes by the mark: kept, it turns translucency off; cleared by a fresh
+            // load, it sets translucency again on a window that already is translucent.
+            ver().btnBack->trigger();
+            QCOMPARE(f.windowOpacity() < 0.01, closeBox);
+        }
+    }
+
+    void linkOpensTheHomePage() {
+        cover();
+        frmVer& box = ver();
+        box.show();
+        QTest::mouseClick(box.lblAdo, Qt::LeftButton);
+        QTest::mouseClick(box.lblAdo, Qt::RightButton);
+        QCOMPARE(m_fx->desktop.openedUrls, QStringList{about::kHomePage});
+        QVERIFY(box.isVisible());
+        QVERIFY(QUrl(about::kHomePage).isValid());
+    }
+
+    void versionTitle_data() {
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("minor");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("this version") << 1 << 1 << "Pavonel ver1.1";
+        QTest::newRow("minor 0") << 1 << 0 << "Pavonel ver1.0";
+        QTest::newRow("minor 10: no padding") << 1 << 10 << "Pavonel ver1.10";
+    }
+    void versionTitle() {
+        QFETCH(int, major);
+        QFETCH(int, minor);
+        QTEST(about::versionTitle(major, minor), "title");
+    }
+};
+
+QTEST_MAIN(TestFrmVer)
+#include "tst_frmVer.moc"

@@ -1,0 +1,84 @@
+#pragma once
+
+// What every test of the windows sets up: a fake screen, the recording desktop, a settings file
+// of its own in a throwaway folder, and a program end that only counts.
+#include "platform/desktop.h"
+#include "platform/forms.h"
+#include "platform/screen.h"
+#include "startup/mSubMain.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace fixture {
+
+using platform::screen::Metrics;
+
+// 1920 × 1080 pixels at 96 dots per inch with a 40-pixel panel along the bottom.
+inline Metrics panelBottom() {
+    return {QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), 15, 15};
+}
+// The same screen with the panel along the right edge.
+inline Metrics panelRight() {
+    return {QRect(0, 0, 1920, 1080), QRect(0, 0, 1880, 1080), 15, 15};
+}
+
+inline void flushDeferred() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class Cover {
+public:
+    explicit Cover(const Metrics& screen = panelBottom()) {
+        platform::screen::overrideMetrics(screen);
+        platform::forms::setProgramEnd([this] { ++programEnds; });
+        startup::gSetting = {};
+        startup::gSetting.strIniPath = dir.filePath(QStringLiteral("Pavonel.ini"));
+        QFile f(startup::gSetting.strIniPath);
+        f.open(QIODevice::WriteOnly);
+        f.write("[Pavonel]\r\n");
+        f.close();
+        startup::gIni = std::make_unique<settings::cIniFile>();
+        startup::gIni->setFileName(startup::gSetting.strIniPath);
+        startup::gIni->setSection(QStringLiteral("Pavonel"));
+    }
+    ~Cover() {
+        platform::forms::unloadAll();
+        flushDeferred();
+        platform::screen::overrideMetrics(std::nullopt);
+        startup::gIni.reset();
+        startup::gSetting = {};
+    }
+
+    // The settings file as it stands on disk now.
+    QByteArray iniText() const {
+        QFile f(startup::gSetting.strIniPath);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+    // A picture file of the given kind ("bmp", "jpg") in the throwaway folder.
+    QString picture(const QString& name, const char* format, QColor colour = Qt::red) const {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = dir.filePath(name);
+        image.save(path, format);
+        return path;
+    }
+    // A file that is no picture.
+    QString notAPicture(const QString& name) const {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("this is text, not a picture");
+        return path;
+    }
+
+    platform::ScopedRecordingDesktop desktop;
+    QTemporaryDir dir;
+    int programEnds = 0;
+};
+
+} // namespace fixture
