@@ -81,6 +81,13 @@ void frmMain::onUnload() {
     startup::UnloadAllForms();
 }
 
+// Keys must reach the cover; a window manager gives a window mapped by a mode switch no focus
+// of its own accord.
+void frmMain::showEvent(QShowEvent* event) {
+    Form::showEvent(event);
+    activateWindow();
+}
+
 bool frmMain::event(QEvent* event) {
     if (filterKey(*this, event))
         return true;

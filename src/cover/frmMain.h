@@ -37,6 +37,7 @@ protected:
     void onLoad() override;
     void onUnload() override;
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void controlMouseDown(Qt::MouseButton button, QPoint globalPos);

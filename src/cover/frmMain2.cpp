@@ -61,6 +61,13 @@ void frmMain2::onUnload() {
     startup::UnloadAllForms();
 }
 
+// Keys must reach the cover; a window manager gives a window mapped by a mode switch no focus
+// of its own accord.
+void frmMain2::showEvent(QShowEvent* event) {
+    Form::showEvent(event);
+    activateWindow();
+}
+
 bool frmMain2::event(QEvent* event) {
     if (filterKey(*this, event))
         return true;
