@@ -141,7 +141,11 @@ private slots:
         writeAll(iniPath(), file);
         QDateTime modified = QFileInfo(iniPath()).lastModified();
         startup::Main();
-        QCOMPARE(messages(), QStringList());
+        // The start-up says nothing; the picture window's Load reports a picture it cannot read.
+        const QStringList said = messages();
+        QCOMPARE(said.size(), image.isEmpty() ? 0 : 1);
+        if (!image.isEmpty())
+            QVERIFY2(said[0].contains(image), qPrintable(said[0]));
         QCOMPARE(int(gSetting.bytTransparent), transparent);
         QCOMPARE(gSetting.strImage, image);
         QCOMPARE(int(gSetting.bytText), text);
