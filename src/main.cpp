@@ -4,6 +4,10 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include <cstdio>
 #include <malloc.h>
 
@@ -37,6 +41,12 @@ int main(int argc, char** argv) {
     // The forms runtime ends the program when no form is left, not Qt's last-window rule.
     QApplication::setQuitOnLastWindowClosed(false);
     QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+    // Every text of the program is Japanese; Qt's own dialogs (the file dialog, the buttons of
+    // the message boxes) should be too, whatever the session's language.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
     startup::Main();
     if (platform::forms::loadedForms().empty())
