@@ -23,6 +23,18 @@ const QString kPictureFilter =
     QStringLiteral("ビットマップ ファイル "
                    "(*.bmp)|*.bmp|JPEG(*.JPG;*.JPEG;*.JPE;*.JFIF)|*.JPG;*.JPEG;*.JPE;*.JFIF");
 
+// Writes one choice into the settings file. The change stays on screen either way; when the file
+// cannot be written the user must learn that the next start will not remember it.
+void remember(const QString& key, const QString& value) {
+    if (gIni->SetString(key, value))
+        return;
+    platform::desktop().messageBox(
+        QStringLiteral(
+            "設定ファイル「%1」に書き込めないため、この変更は次回の起動に引き継がれません。")
+            .arg(gIni->FileName()),
+        platform::MessageIcon::Critical);
+}
+
 } // namespace
 
 void frmVer::btnBack_Click() {
@@ -38,7 +50,7 @@ void frmVer::btnBack_Click() {
         btnBack->setChecked(false);
         gSetting.bytTransparent = 0;
     }
-    gIni->SetString(QStringLiteral("Transparent"), QString::number(gSetting.bytTransparent));
+    remember(QStringLiteral("Transparent"), QString::number(gSetting.bytTransparent));
 }
 
 void frmVer::btnGazou_Click() {
@@ -53,7 +65,7 @@ void frmVer::btnGazou_Click() {
         return;
     }
     gSetting.strImage = file;
-    gIni->SetString(QStringLiteral("Image"), file);
+    remember(QStringLiteral("Image"), file);
 }
 
 void frmVer::btnText_Click() {
@@ -63,7 +75,7 @@ void frmVer::btnText_Click() {
     cover.setBandByCommand(on);
     gSetting.bytText = on ? 1 : 0;
     btnText->setChecked(on);
-    gIni->SetString(QStringLiteral("Text"), QString::number(gSetting.bytText));
+    remember(QStringLiteral("Text"), QString::number(gSetting.bytText));
 }
 
 void frmVer::mnuAnime_Click() {
@@ -73,17 +85,13 @@ void frmVer::mnuAnime_Click() {
     instance<cover::frmMain2>().show();
 }
 
-void frmVer::btnVer_Click() {
-    showModal();
-}
+void frmVer::btnVer_Click() { showModal(); }
 
 void frmVer::mnuJpg_Click() {
     instance<cover::frmMain2>().unload();
     instance<cover::frmMain>().show();
 }
 
-void frmVer::btnVer2_Click() {
-    showModal();
-}
+void frmVer::btnVer2_Click() { showModal(); }
 
 } // namespace about

@@ -165,6 +165,36 @@ private slots:
             QVERIFY(m_fx->desktop.messages[0].text.contains(chosen));
     }
 
+    // A choice that cannot be saved still applies now, and the user is told it will not last.
+    void failedWriteIsReported_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("transparency") << "btnBack";
+        QTest::newRow("text band") << "btnText";
+        QTest::newRow("picture") << "btnGazou";
+    }
+    void failedWriteIsReported() {
+        QFETCH(QString, command);
+        frmMain& f = cover();
+        const QString unwritable = m_fx->dir.filePath("gone/Pavonel.ini");
+        startup::gIni->setFileName(unwritable);
+        const QString chosen = m_fx->picture("chosen.bmp", "BMP", Qt::blue);
+        m_fx->desktop.dialogAnswers << chosen;
+        QAction* action = command == u"btnBack"   ? ver().btnBack
+                          : command == u"btnText" ? ver().btnText
+                                                  : ver().btnGazou;
+        action->trigger();
+        QCOMPARE(int(m_fx->desktop.messages.size()), 1);
+        QVERIFY(m_fx->desktop.messages[0].text.contains(unwritable));
+        QCOMPARE(m_fx->desktop.messages[0].icon, platform::MessageIcon::Critical);
+        if (command == u"btnBack")
+            QVERIFY(f.windowOpacity() < 0.01 && gSetting.bytTransparent == 1);
+        else if (command == u"btnText")
+            QVERIFY(f.lblText->isVisible() && gSetting.bytText == 1);
+        else
+            QCOMPARE(gSetting.strImage, chosen);
+        QVERIFY(!QFile::exists(unwritable));
+    }
+
     // Both switches go through UnloadAllForms inside a handler of the form they unload.
     void modeSwitches() {
         cover(1, 1);
