@@ -1,5 +1,6 @@
 #include "platform/controls.h"
 #include "platform/error.h"
+#include "support/errors.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -9,17 +10,9 @@
 using platform::controls::getMember;
 using platform::controls::LineEditTextBox;
 using platform::controls::setMember;
+using support::errorNumber;
 
 namespace {
-
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-        return 0;
-    } catch (const platform::Error& e) {
-        return e.number();
-    }
-}
 
 // An object with one member that can be read but not written.
 class ReadOnlyText : public QObject {
@@ -105,12 +98,12 @@ void tst_Controls::memberErrors_data() {
 void tst_Controls::memberErrors() {
     QFETCH(std::function<void()>, call);
     QFETCH(int, error);
-    QCOMPARE(errorOf(call), error);
+    QCOMPARE(errorNumber(call), error);
 }
 
 void tst_Controls::missingMemberIsNotAdded() {
     QObject o;
-    QCOMPARE(errorOf([&] { setMember(&o, "SelStart", 0); }), 438);
+    QCOMPARE(errorNumber([&] { setMember(&o, "SelStart", 0); }), 438);
     QVERIFY(o.dynamicPropertyNames().isEmpty());
 }
 

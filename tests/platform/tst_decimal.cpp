@@ -1,25 +1,17 @@
 #include "platform/decimal.h"
 #include "platform/error.h"
+#include "support/errors.h"
 
 #include <QTest>
 
 #include <functional>
 
 using platform::Decimal;
+using support::errorNumber;
 
 namespace {
 
 Decimal dec(const char* text) { return Decimal::fromText(QString::fromLatin1(text)); }
-
-// The error number a call raised, 0 when it raised none.
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-        return 0;
-    } catch (const platform::Error& e) {
-        return e.number();
-    }
-}
 
 const char* kMax = "79228162514264337593543950335";
 
@@ -131,7 +123,7 @@ void tst_Decimal::outOfRange_data() {
 void tst_Decimal::outOfRange() {
     QFETCH(std::function<void()>, call);
     QFETCH(int, error);
-    QCOMPARE(errorOf(call), error);
+    QCOMPARE(errorNumber(call), error);
 }
 
 void tst_Decimal::fixAndFloor_data() {

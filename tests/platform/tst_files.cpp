@@ -1,5 +1,6 @@
 #include "platform/error.h"
 #include "platform/files.h"
+#include "support/errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,21 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using support::errorOf;
 using namespace platform::files;
 using platform::ErrorCode;
-
-namespace {
-
-ErrorCode errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const platform::Error& e) {
-        return e.code();
-    }
-    return ErrorCode(0);
-}
-
-} // namespace
 
 class TestFiles : public QObject {
     Q_OBJECT

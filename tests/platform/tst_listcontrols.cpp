@@ -1,5 +1,6 @@
 #include "platform/error.h"
 #include "platform/listcontrols.h"
+#include "support/errors.h"
 
 #include <QListWidget>
 #include <QTableWidget>
@@ -7,21 +8,9 @@
 
 #include <functional>
 
+using support::errorOf;
 using namespace platform::controls;
 using platform::ErrorCode;
-
-namespace {
-
-ErrorCode errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const platform::Error& e) {
-        return e.code();
-    }
-    return ErrorCode(0);
-}
-
-} // namespace
 
 class TestListControls : public QObject {
     Q_OBJECT

@@ -1,11 +1,13 @@
 #include "platform/date.h"
 #include "platform/error.h"
 #include "platform/regional.h"
+#include "support/errors.h"
 
 #include <QTest>
 
 #include <functional>
 
+using support::errorNumber;
 using namespace std::chrono;
 using platform::Date;
 namespace regional = platform::regional;
@@ -20,15 +22,6 @@ char* toString(const Date& d) {
 } // namespace platform
 
 namespace {
-
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-        return 0;
-    } catch (const platform::Error& e) {
-        return e.number();
-    }
-}
 
 Date on(int y, unsigned m, unsigned d, double time = 0.0) {
     return Date::fromDay(sys_days(year(y) / month(m) / day(d)), time);
@@ -101,7 +94,7 @@ void tst_Regional::readDate() {
     QFETCH(int, error);
     QFETCH(Date, expected);
     const auto time = keepTime ? regional::TimeOfDay::Keep : regional::TimeOfDay::Drop;
-    QCOMPARE(errorOf([&] { QCOMPARE(regional::readDate(text, time), expected); }), error);
+    QCOMPARE(errorNumber([&] { QCOMPARE(regional::readDate(text, time), expected); }), error);
     QCOMPARE(regional::isDate(text), error == 0);
 }
 
@@ -177,7 +170,7 @@ void tst_Regional::buildDate() {
     QFETCH(int, d);
     QFETCH(int, error);
     QFETCH(Date, expected);
-    QCOMPARE(errorOf([&] { QCOMPARE(regional::buildDate(y, m, d), expected); }), error);
+    QCOMPARE(errorNumber([&] { QCOMPARE(regional::buildDate(y, m, d), expected); }), error);
 }
 
 void tst_Regional::addDays_data() {
@@ -198,7 +191,7 @@ void tst_Regional::addDays() {
     QFETCH(int, days);
     QFETCH(int, error);
     QFETCH(Date, expected);
-    QCOMPARE(errorOf([&] { QCOMPARE(regional::addDays(from, days), expected); }), error);
+    QCOMPARE(errorNumber([&] { QCOMPARE(regional::addDays(from, days), expected); }), error);
 }
 
 void tst_Regional::serial_data() {
@@ -220,7 +213,7 @@ void tst_Regional::serial() {
     QFETCH(double, serial);
     QFETCH(int, error);
     QFETCH(Date, expected);
-    QCOMPARE(errorOf([&] {
+    QCOMPARE(errorNumber([&] {
                  QCOMPARE(Date::fromSerial(serial), expected);
                  QCOMPARE(expected.serial(), serial);
              }),
@@ -266,7 +259,7 @@ void tst_Regional::readNumber() {
     QFETCH(QString, text);
     QFETCH(int, error);
     QFETCH(double, expected);
-    QCOMPARE(errorOf([&] { QCOMPARE(regional::readNumber(text), expected); }), error);
+    QCOMPARE(errorNumber([&] { QCOMPARE(regional::readNumber(text), expected); }), error);
     QCOMPARE(regional::isNumeric(text), error == 0);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/workbook.h"
+#include "support/errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@ using platform::Date;
 using platform::ErrorCode;
 using platform::Variant;
 using platform::workbook::Workbook;
+using support::errorOf;
 using namespace std::chrono;
 
 Q_DECLARE_METATYPE(platform::ErrorCode)
@@ -25,15 +27,6 @@ Q_DECLARE_METATYPE(platform::Variant)
 namespace {
 
 QString fixture(const QString& name) { return QStringLiteral(PAVONEL_XLS_FIXTURES "/") + name; }
-
-ErrorCode errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const platform::Error& e) {
-        return e.code();
-    }
-    return ErrorCode(0);
-}
 
 Variant date(int y, int m, int d, int hours = 0, int minutes = 0, int seconds = 0) {
     return Date::fromDay(sys_days(year(y) / m / d),

@@ -1,5 +1,6 @@
 #include "platform/error.h"
 #include "platform/listcontrols.h"
+#include "support/errors.h"
 #include "util/cFunc.h"
 
 #include <QListWidget>
@@ -13,18 +14,10 @@ using platform::controls::Grid;
 using platform::controls::ListBox;
 using platform::controls::ListWidgetListBox;
 using platform::controls::TableWidgetGrid;
+using support::errorOf;
 using util::cFunc;
 
 namespace {
-
-ErrorCode errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const platform::Error& e) {
-        return e.code();
-    }
-    return ErrorCode(0);
-}
 
 QStringList rowsOf(const QListWidget& w) {
     QStringList rows;
