@@ -1,5 +1,6 @@
 #include "platform/codepage.h"
 #include "platform/profile.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
 
+using support::readAll;
+using support::writeAll;
 using namespace platform::profile;
 using platform::codepage::toAnsi;
 
@@ -45,17 +48,6 @@ QByteArray readingFixture() {
                                  "k=padded\r\n"
                                  "[last]\r\n"
                                  "k=no line end"));
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(kMissing);
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
 }
 
 QByteArray readString(const QString& file, const QByteArray& section, const QByteArray& key,

@@ -1,5 +1,6 @@
 #include "platform/codepage.h"
 #include "settings/cIniFile.h"
+#include "support/files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,19 +10,10 @@ using platform::kFalse;
 using platform::kTrue;
 using platform::codepage::toAnsi;
 using settings::cIniFile;
+using support::readAll;
+using support::writeAll;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // A settings file as the original system wrote it: code page 932, CR LF, a Japanese path.
 QByteArray originalFile() {

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/forms.h"
 #include "startup/mSubMain.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,19 +22,10 @@ using platform::errorDescription;
 using platform::codepage::toAnsi;
 using startup::gIni;
 using startup::gSetting;
+using support::readAll;
+using support::writeAll;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 void flushDeferred() {
     QCoreApplication::processEvents();
