@@ -86,9 +86,7 @@ void DrawnLabel::render() {
     p.drawText(QRect(QPoint(0, 0), m_rect.size()), Qt::AlignLeft | Qt::AlignVCenter, m_caption);
 }
 
-StretchedImage::StretchedImage(QWidget* parent) : QWidget(parent) {
-    setFocusPolicy(Qt::NoFocus);
-}
+StretchedImage::StretchedImage(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
 
 void StretchedImage::setPicture(const QString& path) {
     if (path.isEmpty()) {
@@ -137,9 +135,7 @@ void StretchedImage::scaleToSize() {
 }
 
 // Qt holds a hidden widget's resize events back until it is shown, so this runs once per size.
-void StretchedImage::resizeEvent(QResizeEvent*) {
-    scaleToSize();
-}
+void StretchedImage::resizeEvent(QResizeEvent*) { scaleToSize(); }
 
 void StretchedImage::paintEvent(QPaintEvent* event) {
     if (m_scaled.isNull())

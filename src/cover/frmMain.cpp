@@ -2,7 +2,6 @@
 
 #include "about/frmVer.h"
 #include "cover/controls.h"
-#include "cover/keyFilter.h"
 #include "platform/desktop.h"
 #include "platform/error.h"
 #include "platform/screen.h"
@@ -10,7 +9,6 @@
 #include "startup/mSubMain.h"
 
 #include <QAction>
-#include <QIcon>
 #include <QMenu>
 #include <QTimer>
 
@@ -20,13 +18,7 @@ using startup::gSetting;
 namespace screen = platform::screen;
 namespace window = platform::window;
 
-frmMain::frmMain() {
-    setWindowTitle(QStringLiteral("Form1"));
-    setWindowIcon(QIcon(QStringLiteral(":/pavonel.png")));
-    setFocusPolicy(Qt::StrongFocus);
-    window::makeCover(this);
-    window::coverScreen(this);
-
+frmMain::frmMain() : CoverForm(QStringLiteral("Form1")) {
     // Created back to front: the text over the band, the band over the picture.
     ime = new StretchedImage(this);
     lblBack = new ColourBox(this, QColor(128, 128, 255));
@@ -78,20 +70,7 @@ void frmMain::onUnload() {
     // The screen-sized picture goes now, not when the window is deleted after the next window
     // has been shown.
     ime->setPicture(QString());
-    startup::UnloadAllForms();
-}
-
-// Keys must reach the cover; a window manager gives a window mapped by a mode switch no focus
-// of its own accord.
-void frmMain::showEvent(QShowEvent* event) {
-    Form::showEvent(event);
-    activateWindow();
-}
-
-bool frmMain::event(QEvent* event) {
-    if (filterKey(*this, event))
-        return true;
-    return Form::event(event);
+    CoverForm::onUnload();
 }
 
 void frmMain::setBandByCommand(bool on) {

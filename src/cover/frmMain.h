@@ -1,7 +1,7 @@
 #pragma once
 
+#include "cover/coverForm.h"
 #include "cover/pictureLayout.h"
-#include "platform/forms.h"
 
 #include <QPoint>
 
@@ -17,7 +17,7 @@ class StretchedImage;
 // picture stretched, optionally the light-blue band with the scrolling text, opaque or at
 // opacity 1 of 255. Esc closes it and with it every window; other keys beep. A right click on
 // the picture, the band or the text opens `menu` of frmVer.
-class frmMain : public platform::forms::Form {
+class frmMain : public CoverForm {
     Q_OBJECT
 public:
     frmMain();
@@ -36,8 +36,6 @@ public:
 protected:
     void onLoad() override;
     void onUnload() override;
-    bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void controlMouseDown(Qt::MouseButton button, QPoint globalPos);

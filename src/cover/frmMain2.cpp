@@ -2,14 +2,11 @@
 
 #include "about/frmVer.h"
 #include "cover/controls.h"
-#include "cover/keyFilter.h"
 #include "platform/commandline.h"
 #include "platform/random.h"
 #include "platform/screen.h"
 #include "platform/window.h"
-#include "startup/mSubMain.h"
 
-#include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -21,14 +18,9 @@ namespace cover {
 namespace screen = platform::screen;
 namespace window = platform::window;
 
-frmMain2::frmMain2() {
-    setWindowTitle(QStringLiteral("frmMain"));
-    setWindowIcon(QIcon(QStringLiteral(":/pavonel.png")));
-    setFocusPolicy(Qt::StrongFocus);
+frmMain2::frmMain2() : CoverForm(QStringLiteral("frmMain")) {
     // The paint event fills its own background.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    window::makeCover(this);
-    window::coverScreen(this);
 
     for (int i = 0; i <= kStarUpper; ++i) {
         DrawnLabel& star = lblStar[i];
@@ -58,20 +50,7 @@ void frmMain2::onLoad() {
 
 void frmMain2::onUnload() {
     timStar->stop();
-    startup::UnloadAllForms();
-}
-
-// Keys must reach the cover; a window manager gives a window mapped by a mode switch no focus
-// of its own accord.
-void frmMain2::showEvent(QShowEvent* event) {
-    Form::showEvent(event);
-    activateWindow();
-}
-
-bool frmMain2::event(QEvent* event) {
-    if (filterKey(*this, event))
-        return true;
-    return Form::event(event);
+    CoverForm::onUnload();
 }
 
 void frmMain2::resizeEvent(QResizeEvent* event) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cover/controls.h"
+#include "cover/coverForm.h"
 #include "cover/starField.h"
-#include "platform/forms.h"
 
 #include <array>
 
@@ -13,7 +13,7 @@ namespace cover {
 // The star-field cover window: covers the whole screen above ordinary windows, black, with
 // thirty white dots drifting from right to left. Esc closes it and with it every window; other
 // keys beep. A right click on the black surface opens `menu2` of frmVer.
-class frmMain2 : public platform::forms::Form {
+class frmMain2 : public CoverForm {
     Q_OBJECT
 public:
     frmMain2();
@@ -29,8 +29,6 @@ public:
 protected:
     void onLoad() override;
     void onUnload() override;
-    bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

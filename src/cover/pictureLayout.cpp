@@ -4,9 +4,7 @@ namespace cover {
 namespace {
 
 // The factor multiplies in double precision; the twip value is kept in single precision.
-float bandTop(const ScreenTwips& s) {
-    return float(0.955 * double(s.height));
-}
+float bandTop(const ScreenTwips& s) { return float(0.955 * double(s.height)); }
 
 } // namespace
 
