@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -312,6 +314,47 @@ private slots:
         }
         // Rows 1157 twips apart put dot 14 on the bottom edge, at most a sliver of it seen.
         QCOMPARE(f.lblStar[14].rect().top(), 1080);
+    }
+
+    // Step by step the window shows what drawing every dot afresh on black shows: partial
+    // repaints leave no trail and lose no dot, also where dots come back at the right edge.
+    void starsPictureMatchesAFreshDrawing_data() {
+        QTest::addColumn<platform::screen::Metrics>("screen");
+        QTest::addColumn<bool>("numbered");
+        QTest::newRow("1920 x 1080, dots") << fixture::panelBottom() << false;
+        QTest::newRow("1920 x 1080, numbers") << fixture::panelBottom() << true;
+        QTest::newRow("3840 x 2160, dots")
+            << platform::screen::Metrics{QRect(0, 0, 3840, 2160), QRect(0, 0, 3840, 2120), 15, 15}
+            << false;
+    }
+    void starsPictureMatchesAFreshDrawing() {
+        QFETCH(platform::screen::Metrics, screen);
+        QFETCH(bool, numbered);
+        platform::screen::overrideMetrics(screen);
+        platform::commandline::overrideText(numbered ? "1" : "");
+        frmMain2& f = instance<frmMain2>();
+        f.show();
+        f.timStar->stop(); // stepped by hand below
+        QCoreApplication::processEvents();
+        const auto fresh = [&f] {
+            QImage image(f.size(), QImage::Format_RGB32);
+            image.fill(Qt::black);
+            QPainter p(&image);
+            for (const cover::DrawnLabel& star : f.lblStar)
+                p.drawPixmap(star.rect().topLeft(), star.pixmap());
+            return image;
+        };
+        // 400 steps take the fastest dots past the left edge and back in.
+        for (int step = 1; step <= 400; ++step) {
+            f.timStar_Timer();
+            QCoreApplication::processEvents();
+            if (step % 50 != 0)
+                continue;
+            const QImage shown =
+                f.screen()->grabWindow(f.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(shown.size(), f.size());
+            QVERIFY2(shown == fresh(), qPrintable(QStringLiteral("step %1").arg(step)));
+        }
     }
 
     void trayIcon() {

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Instructions per animation step of the program and of the X server, counted by callgrind, so
+# that variants compare without the noise of CPU shares. Both run under callgrind; counting
+# starts once the animation shows and lasts SECONDS (default 20). Per step = instructions /
+# calls of frmMain2::timStar_Timer; the paints are counted too, to show whether steps merged.
+# Run on demand after a build:  bench/framecost.sh [build-dir] [WxH] [seconds]
+# FRAMECOST_KEEP=folder keeps the callgrind files there for callgrind_annotate.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+size=${2:-1920x1080}
+seconds=${3:-20}
+w=${size%x*}; h=${size#*x}
+for tool in Xvfb xdotool convert valgrind callgrind_control python3; do
+    command -v "$tool" >/dev/null || { echo "framecost: $tool is missing" >&2; exit 1; }
+done
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    sleep 1
+    [ -n "${FRAMECOST_KEEP:-}" ] && cp "$work"/*.out* "$FRAMECOST_KEEP"/ 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+convert -size 1920x1080 gradient:orange-purple -quality 90 "$work/picture.jpg"
+cg="valgrind --tool=callgrind --instr-atstart=no"
+exec 3< <($cg --callgrind-out-file="$work/x.out" Xvfb -displayfd 1 -screen 0 "${size}x24" \
+    -nolisten tcp 2>/dev/null & echo "pid $!")
+read -r _ xvfb_pid <&3
+read -r display <&3
+export DISPLAY=":$display"
+mkdir -p "$work/$(id -un)"
+cp "$build/src/pavonel" "$work/"
+printf '[Pavonel]\r\nImage=%s\r\nText=0\r\n' "$work/picture.jpg" >"$work/$(id -un)/Pavonel.ini"
+(cd "$work" && exec $cg --callgrind-out-file="$work/app.out" ./pavonel >/dev/null 2>&1) &
+app_pid=$!
+
+pixel() { import -window root -crop 1x1+"$1"+"$2" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}'; }
+until_pixel() { # up to 60 s for a screen pixel to turn black (=) or to leave black (!=)
+    for _ in $(seq 300); do [ "$(pixel 5 5)" "$1" '#000000' ] && return 0; sleep 0.2; done
+    echo "framecost: the screen did not change" >&2; exit 1
+}
+until_pixel !=
+sleep 2
+xdotool mousemove $((w / 2)) $((h / 3)) click 3
+sleep 3
+xdotool key a Return
+until_pixel =
+sleep 2
+
+callgrind_control -i on "$xvfb_pid" >/dev/null 2>&1
+callgrind_control -i on "$app_pid" >/dev/null 2>&1
+sleep "$seconds"
+callgrind_control -d "$app_pid" >/dev/null 2>&1
+callgrind_control -d "$xvfb_pid" >/dev/null 2>&1
+sleep 1
+
+python3 - "$work" "$size" <<'EOF'
+import glob, re, sys
+work, size = sys.argv[1], sys.argv[2]
+def parse(prefix):
+    total, names, calls = 0, {}, {}
+    for path in glob.glob(f"{work}/{prefix}.out*"):
+        cfn = None
+        for line in open(path, errors="replace"):
+            if line.startswith("summary:"):
+                total += int(line.split()[1])
+            m = re.match(r"c?fn=\((\d+)\)(?: (.*))?", line)
+            if m:
+                if m.group(2):
+                    names[m.group(1)] = m.group(2)
+                cfn = m.group(1) if line.startswith("cfn") else None
+            elif line.startswith("calls=") and cfn:
+                calls[cfn] = calls.get(cfn, 0) + int(line.split("=")[1].split()[0])
+    def count(fragment):
+        return sum(n for k, n in calls.items() if fragment in names.get(k, ""))
+    return total, count
+app, app_calls = parse("app")
+x, _ = parse("x")
+steps = app_calls("frmMain2::timStar_Timer")
+paints = app_calls("frmMain2::paintEvent")
+if not steps:
+    sys.exit("framecost: no animation steps were counted")
+print(f"{size}: {steps} steps, {paints} paints; per step: program {app / steps:,.0f}, "
+      f"X server {x / steps:,.0f} instructions")
+EOF
