@@ -2,7 +2,8 @@
 # Instructions per animation step of the program and of the X server, counted by callgrind, so
 # that variants compare without the noise of CPU shares. Both run under callgrind; counting
 # starts once the animation shows and lasts SECONDS (default 20). Per step = instructions /
-# calls of frmMain2::timStar_Timer; the paints are counted too, to show whether steps merged.
+# calls of frmMain2::timStar_Timer; the paints are counted too, to show whether steps merged,
+# and the image requests that carry the pixels to the X server.
 # Run on demand after a build:  bench/framecost.sh [build-dir] [WxH] [seconds]
 # FRAMECOST_KEEP=folder keeps the callgrind files there for callgrind_annotate.
 set -euo pipefail
@@ -83,8 +84,9 @@ app, app_calls = parse("app")
 x, _ = parse("x")
 steps = app_calls("frmMain2::timStar_Timer")
 paints = app_calls("frmMain2::paintEvent")
+puts = app_calls("xcb_shm_put_image") + app_calls("xcb_put_image")
 if not steps:
     sys.exit("framecost: no animation steps were counted")
 print(f"{size}: {steps} steps, {paints} paints; per step: program {app / steps:,.0f}, "
-      f"X server {x / steps:,.0f} instructions")
+      f"X server {x / steps:,.0f} instructions, {puts / steps:.1f} image requests")
 EOF

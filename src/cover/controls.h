@@ -51,8 +51,15 @@ public:
     const QFont& font() const { return m_font; }
     void setTextColour(const QColor& colour);
     void move(QPoint topLeft) { m_rect.moveTopLeft(topLeft); }
+    // Where it takes clicks: the caption's advance by the font's height.
     QRect rect() const { return m_rect; }
     const QPixmap& pixmap() const { return m_pixmap; }
+    // The part of rect() that drawing changes: the pixmap's pixels that are not fully
+    // transparent, in the same coordinates; empty when none is. Outside it drawing the pixmap
+    // changes nothing, so a repaint may be kept to it.
+    QRect inkRect() const { return m_ink.translated(m_rect.topLeft()); }
+    // That part of pixmap(), for drawing it alone at inkRect().topLeft().
+    QRect inkSource() const { return m_ink; }
 
 private:
     void render();
@@ -62,6 +69,7 @@ private:
     QColor m_colour = Qt::black;
     QPixmap m_pixmap;
     QRect m_rect;
+    QRect m_ink; // relative to m_rect
 };
 
 // An image that stretches its picture to its own size, proportions not kept. The picture is

@@ -2,6 +2,7 @@
 
 #include "about/frmVer.h"
 #include "cover/controls.h"
+#include "cover/dirtyBands.h"
 #include "platform/commandline.h"
 #include "platform/random.h"
 #include "platform/screen.h"
@@ -58,39 +59,64 @@ void frmMain2::resizeEvent(QResizeEvent* event) {
     platform::random::seedFromClock();
     layoutStars(m_field, screen::toTwipsX(width()), screen::toTwipsY(height()),
                 [] { return double(platform::random::next()); });
+    const screen::Metrics m = screen::metrics();
     for (int i = 0; i <= kStarUpper; ++i) {
         QFont f = lblStar[i].font();
         f.setPointSize(m_field.size[i]);
         lblStar[i].setFont(f);
-        lblStar[i].move(starPosition(i));
+        lblStar[i].move(starPosition(i, m));
     }
     update();
 }
 
 void frmMain2::timStar_Timer() {
-    driftStep(m_field, screen::toTwipsX(width()));
-    // Only where a dot was and where it is now is drawn again.
-    QRegion dirty;
+    // The screen's metrics once per step, not once per conversion.
+    const screen::Metrics m = screen::metrics();
+    driftStep(m_field, screen::toTwipsX(width(), m));
+    std::array<QRect, kStarCount> was, now;
     for (int i = 0; i <= kStarUpper; ++i) {
-        const QRect before = lblStar[i].rect();
-        lblStar[i].move(starPosition(i));
-        if (lblStar[i].rect() != before)
-            dirty += before.united(lblStar[i].rect());
+        was[i] = lblStar[i].inkRect();
+        lblStar[i].move(starPosition(i, m));
+        now[i] = lblStar[i].inkRect();
     }
-    if (!dirty.isEmpty())
-        update(dirty);
+    // Only where a dot's ink was and where it is now is drawn again, in few rectangles; they are
+    // already in QRegion's own order, so no union is computed. The bands are cheap to group
+    // again, which keeps them right whatever changed a caption or a font.
+    DirtyBands bands;
+    bands.setRows(was);
+    DirtyBands::Rects rects;
+    const int n = bands.collect(was, now, rects);
+    if (n == 0)
+        return;
+    QRegion dirty;
+    dirty.setRects(rects.data(), n);
+    // At once: update() would post an event and wake the event loop once more per step.
+    repaint(dirty);
 }
 
-QPoint frmMain2::starPosition(int i) const {
-    return {screen::toPixelsX(m_field.left[i]), screen::toPixelsY(m_field.top[i])};
+QPoint frmMain2::starPosition(int i, const screen::Metrics& m) const {
+    return {screen::toPixelsX(m_field.left[i], m), screen::toPixelsY(m_field.top[i], m)};
 }
 
 void frmMain2::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(event->rect(), Qt::black);
-    for (const DrawnLabel& star : lblStar)
-        if (event->region().intersects(star.rect()))
-            p.drawPixmap(star.rect().topLeft(), star.pixmap());
+    // One rectangle at a time: with a clip of one rectangle the fill and the pixmaps take
+    // Qt's fast paths, where the whole region would make them clip every scan line.
+    std::array<QRect, kStarCount> inks;
+    for (int i = 0; i <= kStarUpper; ++i)
+        inks[i] = lblStar[i].inkRect();
+    for (const QRect& r : event->region()) {
+        p.setClipRect(r);
+        p.fillRect(r, Qt::black);
+        for (int i = 0; i <= kStarUpper; ++i) {
+            const QRect& ink = inks[i];
+            // QRect::intersects, inline: it runs rectangles times dots per step.
+            if (ink.isEmpty() || ink.left() > r.right() || r.left() > ink.right() ||
+                ink.top() > r.bottom() || r.top() > ink.bottom())
+                continue;
+            p.drawPixmap(ink.topLeft(), lblStar[i].pixmap(), lblStar[i].inkSource());
+        }
+    }
 }
 
 void frmMain2::mousePressEvent(QMouseEvent* event) {

@@ -3,6 +3,7 @@
 #include "cover/controls.h"
 #include "cover/coverForm.h"
 #include "cover/starField.h"
+#include "platform/screen.h"
 
 #include <array>
 
@@ -23,7 +24,7 @@ public:
     QTimer* timStar;
 
     const StarField& field() const { return m_field; }
-    // One drift step; timStar calls it every 10 ms.
+    // One drift step, drawn at once where the dots' ink changed; timStar calls it every 10 ms.
     void timStar_Timer();
 
 protected:
@@ -34,7 +35,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPoint starPosition(int i) const;
+    QPoint starPosition(int i, const platform::screen::Metrics& m) const;
 
     StarField m_field;
 };

@@ -29,9 +29,7 @@ Metrics metrics() {
     return m;
 }
 
-void overrideMetrics(std::optional<Metrics> m) {
-    installed() = std::move(m);
-}
+void overrideMetrics(std::optional<Metrics> m) { installed() = std::move(m); }
 
 float screenWidth() {
     Metrics m = metrics();
@@ -53,18 +51,13 @@ float workAreaHeight() {
     return float(m.workArea.height() * m.twipsPerPixelY);
 }
 
-int toPixelsX(double twips) {
-    return int(std::lround(twips / metrics().twipsPerPixelX));
-}
-int toPixelsY(double twips) {
-    return int(std::lround(twips / metrics().twipsPerPixelY));
-}
-float toTwipsX(int pixels) {
-    return float(pixels * metrics().twipsPerPixelX);
-}
-float toTwipsY(int pixels) {
-    return float(pixels * metrics().twipsPerPixelY);
-}
+int toPixelsX(double twips) { return toPixelsX(twips, metrics()); }
+int toPixelsY(double twips) { return toPixelsY(twips, metrics()); }
+float toTwipsX(int pixels) { return toTwipsX(pixels, metrics()); }
+int toPixelsX(double twips, const Metrics& m) { return int(std::lround(twips / m.twipsPerPixelX)); }
+int toPixelsY(double twips, const Metrics& m) { return int(std::lround(twips / m.twipsPerPixelY)); }
+float toTwipsX(int pixels, const Metrics& m) { return float(pixels * m.twipsPerPixelX); }
+float toTwipsY(int pixels) { return float(pixels * metrics().twipsPerPixelY); }
 
 QRect toPixels(const TwipRect& r) {
     const Metrics m = metrics();

@@ -38,6 +38,10 @@ int toPixelsX(double twips);
 int toPixelsY(double twips);
 float toTwipsX(int pixels);
 float toTwipsY(int pixels);
+// The same with metrics the caller fetched once, for many conversions in a row.
+int toPixelsX(double twips, const Metrics& m);
+int toPixelsY(double twips, const Metrics& m);
+float toTwipsX(int pixels, const Metrics& m);
 // The pixel rectangle of r: each edge rounded to the nearest pixel, so rectangles that meet in
 // twips meet in pixels.
 QRect toPixels(const TwipRect& r);

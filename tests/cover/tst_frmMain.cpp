@@ -316,6 +316,37 @@ private slots:
         QCOMPARE(f.lblStar[14].rect().top(), 1080);
     }
 
+    // The ink is the smallest box outside which the pixmap is fully transparent.
+    void drawnLabelInk_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("points");
+        QTest::newRow("dot, small") << "・" << 9;
+        QTest::newRow("dot, large") << "・" << 23;
+        QTest::newRow("number") << "29" << 12;
+        QTest::newRow("blank: no ink") << " " << 12;
+    }
+    void drawnLabelInk() {
+        QFETCH(QString, caption);
+        QFETCH(int, points);
+        cover::DrawnLabel label;
+        QFont font = label.font();
+        font.setPointSize(points);
+        label.setFont(font);
+        label.setTextColour(Qt::white);
+        label.setCaption(caption);
+        label.move({100, 50});
+        const QImage image = label.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRect ink = label.inkSource();
+        QRect seen;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) != 0)
+                    seen |= QRect(x, y, 1, 1);
+        QCOMPARE(ink, seen);
+        QCOMPARE(label.inkRect(), ink.translated(100, 50));
+        QVERIFY(label.rect().contains(label.inkRect()) || ink.isEmpty());
+    }
+
     // Step by step the window shows what drawing every dot afresh on black shows: partial
     // repaints leave no trail and lose no dot, also where dots come back at the right edge.
     void starsPictureMatchesAFreshDrawing_data() {
