@@ -24,12 +24,7 @@ class TestFrmVer : public QObject {
     std::unique_ptr<fixture::Cover> m_fx;
 
     frmMain& cover(std::uint8_t transparent = 0, std::uint8_t text = 0, QString image = {}) {
-        gSetting.bytTransparent = transparent;
-        gSetting.bytText = text;
-        gSetting.strImage = image;
-        frmMain& f = instance<frmMain>();
-        f.show();
-        return f;
+        return m_fx->showCover(transparent, text, image);
     }
     frmVer& ver() { return instance<frmVer>(); }
 

@@ -2,6 +2,7 @@
 
 // What every test of the windows sets up: a fake screen, the recording desktop, a settings file
 // of its own in a throwaway folder, and a program end that only counts.
+#include "cover/frmMain.h"
 #include "platform/desktop.h"
 #include "platform/forms.h"
 #include "platform/screen.h"
@@ -17,13 +18,9 @@ namespace fixture {
 using platform::screen::Metrics;
 
 // 1920 × 1080 pixels at 96 dots per inch with a 40-pixel panel along the bottom.
-inline Metrics panelBottom() {
-    return {QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), 15, 15};
-}
+inline Metrics panelBottom() { return {QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), 15, 15}; }
 // The same screen with the panel along the right edge.
-inline Metrics panelRight() {
-    return {QRect(0, 0, 1920, 1080), QRect(0, 0, 1880, 1080), 15, 15};
-}
+inline Metrics panelRight() { return {QRect(0, 0, 1920, 1080), QRect(0, 0, 1880, 1080), 15, 15}; }
 
 inline void flushDeferred() {
     QCoreApplication::processEvents();
@@ -51,6 +48,17 @@ public:
         platform::screen::overrideMetrics(std::nullopt);
         startup::gIni.reset();
         startup::gSetting = {};
+    }
+
+    // The picture window loaded from these choices and shown, as a start or a switch back does.
+    cover::frmMain& showCover(std::uint8_t transparent = 0, std::uint8_t text = 0,
+                              const QString& image = {}) {
+        startup::gSetting.bytTransparent = transparent;
+        startup::gSetting.bytText = text;
+        startup::gSetting.strImage = image;
+        cover::frmMain& f = platform::forms::instance<cover::frmMain>();
+        f.show();
+        return f;
     }
 
     // The settings file as it stands on disk now.

@@ -22,19 +22,6 @@ using startup::gSetting;
 
 Q_DECLARE_METATYPE(platform::screen::Metrics)
 
-namespace {
-
-frmMain& loadCover(std::uint8_t transparent, std::uint8_t text, const QString& image) {
-    gSetting.bytTransparent = transparent;
-    gSetting.bytText = text;
-    gSetting.strImage = image;
-    frmMain& f = instance<frmMain>();
-    f.show();
-    return f;
-}
-
-} // namespace
-
 class TestFrmMain : public QObject {
     Q_OBJECT
     std::unique_ptr<fixture::Cover> m_fx;
@@ -47,7 +34,7 @@ private slots:
     }
 
     void coversTheWholeScreen() {
-        frmMain& f = loadCover(0, 0, QString());
+        frmMain& f = m_fx->showCover(0, 0, QString());
         QCOMPARE(f.geometry(), QRect(0, 0, 1920, 1080));
         QVERIFY(f.windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(f.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -92,7 +79,7 @@ private slots:
         else if (image == u"text")
             path = m_fx->notAPicture("notes.jpg");
 
-        frmMain& f = loadCover(std::uint8_t(transparent), std::uint8_t(text), path);
+        frmMain& f = m_fx->showCover(std::uint8_t(transparent), std::uint8_t(text), path);
         auto& ver = instance<about::frmVer>();
         QFETCH(bool, translucent);
         QFETCH(bool, backMark);
@@ -116,7 +103,7 @@ private slots:
     }
 
     void bandGeometryAtLoad() {
-        frmMain& f = loadCover(0, 1, QString());
+        frmMain& f = m_fx->showCover(0, 1, QString());
         QCOMPARE(f.lblBack->geometry(), QRect(0, 1040, 1920, 1040));
         QCOMPARE(f.lblText->pos(), QPoint(60, 1040));
         QVERIFY(f.lblText->width() > 100); // sized to its caption
@@ -124,7 +111,7 @@ private slots:
 
     // The picture is scaled once per size change and never on a repaint; the original goes.
     void pictureScaledOncePerSize() {
-        frmMain& f = loadCover(0, 0, m_fx->picture("p.jpg", "JPEG"));
+        frmMain& f = m_fx->showCover(0, 0, m_fx->picture("p.jpg", "JPEG"));
         QCOMPARE(f.ime->scaledSize(), QSize(1920, 1080));
         QVERIFY(!f.ime->holdsOriginal());
         const int scalings = f.ime->scalings();
@@ -147,7 +134,7 @@ private slots:
         QFETCH(platform::screen::Metrics, screen);
         QFETCH(int, reentry);
         platform::screen::overrideMetrics(screen);
-        frmMain& f = loadCover(0, 1, QString());
+        frmMain& f = m_fx->showCover(0, 1, QString());
         f.Timer1_Timer();
         QCOMPARE(f.lblText->x(), 59); // 880 twips
         int steps = 1;
@@ -195,7 +182,7 @@ private slots:
         if (stars) {
             form = &instance<frmMain2>();
         } else {
-            form = &loadCover(0, 0, QString());
+            form = &m_fx->showCover(0, 0, QString());
         }
         form->show();
         QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(), repeat);
@@ -226,7 +213,7 @@ private slots:
         // A picture that failed to load leaves the window's own surface bare below the
         // designed picture area.
         frmMain& f =
-            loadCover(1, 1, target == u"window" ? m_fx->dir.filePath("gone.bmp") : QString());
+            m_fx->showCover(1, 1, target == u"window" ? m_fx->dir.filePath("gone.bmp") : QString());
         if (target != u"window")
             f.setBandByCommand(true);
         QWidget* w = target == u"ime"       ? static_cast<QWidget*>(f.ime)

@@ -1,5 +1,6 @@
 #include "platform/error.h"
 #include "platform/files.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,21 +19,7 @@ class TestFileSearch : public QObject {
     QTemporaryDir m_dir;
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-    void touch(const QString& name) {
-        QFile f(path(name));
-        QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(name));
-    }
-
-    // Names in the order the file system lists them, kept to those wanted.
-    QStringList inListingOrder(const QString& folder, const QStringList& wanted) const {
-        QStringList names;
-        const QStringList all =
-            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Unsorted);
-        for (const QString& name : all)
-            if (wanted.contains(name))
-                names << name;
-        return names;
-    }
+    void touch(const QString& name) { support::touch(path(name)); }
 
 private slots:
     void initTestCase() {
@@ -65,7 +52,7 @@ private slots:
     void matches() {
         QFETCH(QString, pattern);
         QFETCH(QStringList, names);
-        QCOMPARE(findFiles(path(pattern)), inListingOrder(m_dir.path(), names));
+        QCOMPARE(findFiles(path(pattern)), support::inListingOrder(m_dir.path(), names));
     }
 
     void missingFolderHasNoFiles_data() {

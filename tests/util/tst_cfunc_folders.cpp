@@ -1,4 +1,5 @@
 #include "platform/desktop.h"
+#include "support/files.h"
 #include "util/cFunc.h"
 
 #include <QDir>
@@ -12,27 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using support::inListingOrder;
+using support::touch;
 using util::cFunc;
-
-namespace {
-
-void touch(const QString& path) {
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-}
-
-// The names of folder in the order the file system lists them, kept to those in wanted.
-QStringList inListingOrder(const QString& folder, const QStringList& wanted) {
-    QStringList names;
-    const QStringList all =
-        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Unsorted);
-    for (const QString& name : all)
-        if (wanted.contains(name))
-            names << name;
-    return names;
-}
-
-} // namespace
 
 class TestFolders : public QObject {
     Q_OBJECT
