@@ -5,7 +5,6 @@
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
 #include "platform/desktop.h"
-#include "platform/error.h"
 #include "platform/window.h"
 #include "startup/mSubMain.h"
 
@@ -59,9 +58,9 @@ void frmVer::btnGazou_Click() {
         return;
     try {
         instance<cover::frmMain>().ime->setPicture(file);
-    } catch (const platform::Error& e) {
+    } catch (...) {
         // Nothing changes: the shown picture and the stored path stay as they were.
-        platform::desktop().messageBox(e.description(), platform::MessageIcon::Critical);
+        platform::showFailure();
         return;
     }
     gSetting.strImage = file;

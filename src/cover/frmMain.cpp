@@ -3,7 +3,6 @@
 #include "about/frmVer.h"
 #include "cover/controls.h"
 #include "platform/desktop.h"
-#include "platform/error.h"
 #include "platform/screen.h"
 #include "platform/window.h"
 #include "startup/mSubMain.h"
@@ -57,11 +56,8 @@ void frmMain::onLoad() {
         if (textOn)
             ver.btnText->setChecked(true);
         place();
-    } catch (const platform::Error& e) {
-        platform::desktop().messageBox(e.description(), platform::MessageIcon::Critical);
-    } catch (const std::bad_alloc&) {
-        platform::desktop().messageBox(platform::errorDescription(platform::ErrorCode::OutOfMemory),
-                                       platform::MessageIcon::Critical);
+    } catch (...) {
+        platform::showFailure();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/desktop.h"
 
+#include "platform/error.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -76,9 +78,9 @@ Desktop& desktop() {
     return d ? *d : qtDesktop;
 }
 
-void setDesktop(Desktop* d) {
-    installed() = d;
-}
+void setDesktop(Desktop* d) { installed() = d; }
+
+void showFailure(MessageIcon icon) { desktop().messageBox(currentFailure().description(), icon); }
 
 void RecordingDesktop::messageBox(const QString& text, MessageIcon icon) {
     messages.push_back({text, icon});

@@ -35,6 +35,10 @@ public:
 // pattern also in lower and upper case so that "*.JPG" finds "photo.jpg".
 QString qtFileDialogFilter(const QString& filter);
 
+// The program's error handler: from inside a catch block, shows the description of the failure
+// being handled (platform::currentFailure) in a message box with icon.
+void showFailure(MessageIcon icon = MessageIcon::Critical);
+
 // The desktop in use; the Qt one unless a test installed another.
 Desktop& desktop();
 // Installs d (not owned) for the calls that follow; nullptr restores the Qt desktop.

@@ -7,8 +7,6 @@
 #include "platform/forms.h"
 #include "startup/mToken.h"
 
-#include <new>
-
 namespace startup {
 
 tSetting gSetting;
@@ -72,18 +70,11 @@ void runStartup() {
 } // namespace
 
 void Main() {
-    QString failure;
     try {
         runStartup();
-        return;
-    } catch (const platform::Error& e) {
-        failure = e.description();
-    } catch (const std::bad_alloc&) {
-        failure = platform::errorDescription(ErrorCode::OutOfMemory);
-    } catch (const std::exception& e) {
-        failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        platform::showFailure();
     }
-    platform::desktop().messageBox(failure, platform::MessageIcon::Critical);
 }
 
 void UnloadAllForms() { platform::forms::unloadAll(); }

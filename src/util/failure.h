@@ -14,7 +14,7 @@ T showingFailure(platform::MessageIcon icon, T fallback, Body&& body) {
     try {
         return body();
     } catch (...) {
-        platform::desktop().messageBox(platform::currentFailure().description(), icon);
+        platform::showFailure(icon);
         return fallback;
     }
 }
