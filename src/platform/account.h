@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-// Accounts and security identifiers (SIDs) over the system's user database, with the shapes of
-// the desktop system's security routines: handles, caller-sized buffers, the two-call size
+// Accounts and security identifiers (SIDs) over the system's user database, in the shapes the
+// program's SID helpers are written against: handles, caller-sized buffers, the two-call size
 // protocol, and non-zero results for success.
 //
 // A SID in memory: byte 0 the revision (1), byte 1 the number of sub-authorities (at most 15),

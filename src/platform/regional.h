@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-// The regional settings of the reference system (Japanese) in one place: how dates and numbers
-// are read and written, the weekday names, today's date.
+// The Japanese regional settings the program works in, in one place: how dates and numbers are
+// read and written, the weekday names, today's date.
 namespace platform::regional {
 
 inline constexpr QChar kDecimalSymbol = u'.';

@@ -8,8 +8,8 @@
 
 class QWidget;
 
-// The notification-area call with the record layout the desktop system gave it: 88 bytes of
-// 32-bit little-endian fields and a 64-byte tip in the ANSI code page.
+// The notification-area call on the program's icon record: 88 bytes of 32-bit little-endian
+// fields and a 64-byte tip in the ANSI code page.
 namespace platform::tray {
 
 inline constexpr std::uint32_t kNimAdd = 0;

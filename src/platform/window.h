@@ -4,8 +4,8 @@
 
 class QWidget;
 
-// Window placement the desktop system offered through its window routines: stay on top, no
-// frame, no taskbar entry, opacity.
+// Window placement the cover windows and the about box need: stay on top, no frame, no taskbar
+// entry, opacity.
 namespace platform::window {
 
 // Frameless, above ordinary windows, no taskbar entry. Call before the window is first shown.

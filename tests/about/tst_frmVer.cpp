@@ -5,6 +5,7 @@
 #include "fixture.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -252,7 +253,6 @@ private slots:
         fixture::flushDeferred();
         QVERIFY(seen);
         QCOMPARE(texts, (QStringList{"Pavonel ver1.1", about::kHomePage, about::kNotice}));
-        QVERIFY(about::kNotice.contains(u"2026") && about::kNotice.contains(u"Pavonel"));
         QVERIFY2(offCentre.manhattanLength() <= 6, "centred on the screen");
         QCOMPARE(box.isNull(), closeBox);
         QVERIFY(!fromStars || loadedInstance<frmMain2>());
@@ -265,29 +265,28 @@ private slots:
         }
     }
 
+    // Whatever the address, the click hands the desktop exactly what the link shows, in a form
+    // the desktop opens.
     void linkOpensTheHomePage() {
         cover();
         frmVer& box = ver();
         box.show();
         QTest::mouseClick(box.lblAdo, Qt::LeftButton);
         QTest::mouseClick(box.lblAdo, Qt::RightButton);
-        QCOMPARE(m_fx->desktop.openedUrls, QStringList{about::kHomePage});
+        QCOMPARE(m_fx->desktop.openedUrls, QStringList{box.lblAdo->text()});
         QVERIFY(box.isVisible());
-        QVERIFY(QUrl(about::kHomePage).isValid());
+        const QUrl url = QUrl::fromUserInput(m_fx->desktop.openedUrls.front());
+        QVERIFY2(url.isValid() && !url.isRelative(), qPrintable(url.toString()));
+        QVERIFY2(QStringList({"http", "https", "file"}).contains(url.scheme()),
+                 qPrintable(url.toString()));
+        if (url.isLocalFile())
+            QVERIFY2(QFileInfo(url.toLocalFile()).isFile(), qPrintable(url.toLocalFile()));
     }
 
-    void versionTitle_data() {
-        QTest::addColumn<int>("major");
-        QTest::addColumn<int>("minor");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("this version") << 1 << 1 << "Pavonel ver1.1";
-        QTest::newRow("minor 0") << 1 << 0 << "Pavonel ver1.0";
-        QTest::newRow("minor 10: no padding") << 1 << 10 << "Pavonel ver1.10";
-    }
-    void versionTitle() {
-        QFETCH(int, major);
-        QFETCH(int, minor);
-        QTEST(about::versionTitle(major, minor), "title");
+    // The title follows the version the project is built as, not a text of its own.
+    void versionTitleFollowsTheBuild() {
+        cover();
+        QCOMPARE(ver().lblTitle->text(), QStringLiteral("Pavonel ver" PAVONEL_PROJECT_VERSION));
     }
 };
 

@@ -382,13 +382,19 @@ private slots:
         QVERIFY(f);
         QCOMPARE(m_fx->desktop.trayTooltips, QStringList{"Pavonel"});
         QCOMPARE(m_fx->desktop.trayIcons.front().cacheKey(), f->windowIcon().cacheKey());
-        const auto& d = cover::trayIconData;
-        QCOMPARE(d.cbSize, 88u);
-        QCOMPARE(d.hWnd, std::uint32_t(f->winId()));
-        QCOMPARE(d.uID, 1u);
-        QCOMPARE(d.uFlags, 7u);
-        QCOMPARE(d.uCallbackMessage, 512u);
-        QCOMPARE(d.szTip, (QStringLiteral("Pavonel") + QChar(u'\0')).leftJustified(64, u' '));
+        // The record in the layout the notification area reads: 32-bit little-endian fields,
+        // then the 64-byte tip.
+        auto le32 = [](std::uint32_t v) {
+            QByteArray b;
+            for (int i = 0; i < 4; ++i)
+                b += char((v >> (8 * i)) & 0xFF);
+            return b;
+        };
+        const QByteArray expected = le32(88) + le32(std::uint32_t(f->winId())) + le32(1) + le32(7) +
+                                    le32(0x200) +
+                                    le32(platform::tray::iconHandle(f->windowIcon())) +
+                                    QByteArray("Pavonel\0", 8) + QByteArray(56, ' ');
+        QCOMPARE(platform::tray::toAnsi(cover::trayIconData), expected);
     }
 };
 

@@ -119,7 +119,7 @@ private slots:
         QTest::newRow("no section: defaults")
             << QByteArray("[Other]\r\nText=1\r\n") << 0 << "" << 0;
         QTest::newRow("empty file: defaults") << QByteArray() << 0 << "" << 0;
-        QTest::newRow("written by the original system")
+        QTest::newRow("Shift-JIS path, as the settings files have always been written")
             << toAnsi(QStringLiteral("[Pavonel]\r\nTransparent=0\r\n"
                                      "Image=D:\\写真\\旅行\\京都（紅葉）.jpg\r\nText=1\r\n"))
             << 0 << QStringLiteral("D:\\写真\\旅行\\京都（紅葉）.jpg") << 1;

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <functional>
+#include <vector>
 
 using platform::ErrorCode;
 using platform::controls::Grid;
@@ -56,17 +57,30 @@ public:
     int index = 0;
 };
 
+// A grid too long for 16-bit positions; every cell's text names its row and column, so a wrong
+// exchange shows.
 class LongGrid : public Grid {
 public:
-    LongGrid(int count, int current) : rows(count), row(current) {}
+    LongGrid(int count, int current) : rows(count), row(current) {
+        cells.reserve(std::size_t(count) * 3);
+        for (int r = 0; r < count; ++r)
+            for (int c = 0; c < 3; ++c)
+                cells.push_back(name(r, c));
+    }
+    static QString name(int r, int c) { return QStringLiteral("r%1c%2").arg(r).arg(c); }
+    QString at(int r, int c) const { return cells[std::size_t(r) * 3 + std::size_t(c)]; }
     int Row() const override { return row; }
     void setRow(int r) override { row = r; }
     int Rows() const override { return rows; }
     int Col() const override { return col; }
     void setCol(int c) override { col = c; }
-    QString Text() const override { return QStringLiteral("x"); }
-    void setText(const QString&) override { ++writes; }
+    QString Text() const override { return at(row, col); }
+    void setText(const QString& text) override {
+        cells[std::size_t(row) * 3 + std::size_t(col)] = text;
+        ++writes;
+    }
     int rows, row, col = 0, writes = 0;
+    std::vector<QString> cells;
 };
 
 } // namespace
@@ -233,7 +247,17 @@ private slots:
         LongGrid grid(rows, current);
         m_func.S_LstDown2(grid);
         QCOMPARE(grid.row, current + 1);
-        QCOMPARE(grid.writes, 2 * (rows - 1)); // columns 1 and 2 of every data row
+        QCOMPARE(grid.col, 2);
+        for (int c = 1; c <= 2; ++c) {
+            QCOMPARE(grid.at(current, c), LongGrid::name(current + 1, c));
+            QCOMPARE(grid.at(current + 1, c), LongGrid::name(current, c));
+        }
+        for (int r : {0, 1, current - 1, current + 2, rows - 1})
+            for (int c = 0; c < 3; ++c)
+                QCOMPARE(grid.at(r, c), LongGrid::name(r, c));
+        QCOMPARE(grid.at(current, 0), LongGrid::name(current, 0));
+        QCOMPARE(grid.at(current + 1, 0), LongGrid::name(current + 1, 0));
+        QCOMPARE(grid.writes, 2 * (rows - 1)); // columns 1 and 2 of every data row, never row 0
     }
 };
 
