@@ -18,9 +18,13 @@ namespace platform::workbook {
 
 struct Book {
     struct Page {
+        QByteArray rawName; // as FreeXL gives it, to make sure a later read is of the same sheet
         QString name;
+        bool read = false;
         QHash<quint32, Variant> cells; // key: row * 256 + column, both from 0
     };
+    QString path;
+    QByteArray nativePath;
     bool open = true;
     std::vector<Page> pages;
 };
@@ -143,20 +147,17 @@ Workbook Workbook::open(const QString& path) {
         refuse(ErrorCode::PathFileAccess,
                QStringLiteral("'%1' はブックとしては大きすぎるため開きません。"), path);
 
-    std::optional<xlsreader::Snapshot> snapshot = xlsreader::read(native);
+    // Only the sheet names now; a sheet's cells are read when it is asked for.
+    std::optional<xlsreader::Snapshot> snapshot = xlsreader::read(native, -1);
     if (!snapshot)
         refuse(ErrorCode::PathFileAccess, QStringLiteral("'%1' はブックとして読み込めません。"),
                path);
     auto book = std::make_shared<Book>();
+    book->path = path;
+    book->nativePath = native;
     book->pages.reserve(snapshot->sheets.size());
-    for (const xlsreader::RawSheet& sheet : snapshot->sheets) {
-        Book::Page page{QString::fromUtf8(sheet.name), {}};
-        page.cells.reserve(qsizetype(sheet.cells.size()));
-        for (const xlsreader::RawCell& raw : sheet.cells)
-            page.cells.insert(raw.row * kMaxColumns + raw.column,
-                              cellValue(raw, snapshot->date1904));
-        book->pages.push_back(std::move(page));
-    }
+    for (const xlsreader::RawSheet& sheet : snapshot->sheets)
+        book->pages.push_back({sheet.name, QString::fromUtf8(sheet.name), false, {}});
     return Workbook(std::move(book));
 }
 
@@ -166,8 +167,25 @@ Sheet Workbook::sheet(const QString& name) const {
     if (!m_book || !m_book->open)
         raise(ErrorCode::ObjectRequired);
     for (std::size_t i = 0; i < m_book->pages.size(); ++i) {
-        if (m_book->pages[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return Sheet(m_book, int(i));
+        Book::Page& page = m_book->pages[i];
+        if (page.name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!page.read) {
+            std::optional<xlsreader::Snapshot> snapshot =
+                xlsreader::read(m_book->nativePath, int(i));
+            // The file may have changed since it was opened; then this is no longer the sheet.
+            if (!snapshot || snapshot->sheets.size() != m_book->pages.size() ||
+                snapshot->sheets[i].name != page.rawName)
+                throw Error(ErrorCode::PathFileAccess,
+                            QStringLiteral("'%1' のシート「%2」は読み込めません。")
+                                .arg(m_book->path, page.name));
+            page.cells.reserve(qsizetype(snapshot->sheets[i].cells.size()));
+            for (const xlsreader::RawCell& raw : snapshot->sheets[i].cells)
+                page.cells.insert(raw.row * kMaxColumns + raw.column,
+                                  cellValue(raw, snapshot->date1904));
+            page.read = true;
+        }
+        return Sheet(m_book, int(i));
     }
     raise(ErrorCode::SubscriptOutOfRange);
 }

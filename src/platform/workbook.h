@@ -33,17 +33,20 @@ private:
 
 class Workbook {
 public:
-    // Opens the .xls file at path for reading. Raises FileNotFound when nothing is there, and
-    // PathFileAccess when it is no regular file, is larger than 16 MiB, or cannot be read as a
-    // workbook within bounded time and memory (damaged, not .xls, a sheet of millions of cells).
+    // Opens the .xls file at path for reading and learns its sheet names; no sheet's cells are
+    // read yet. Raises FileNotFound when nothing is there, and PathFileAccess when it is no
+    // regular file, is larger than 16 MiB, or cannot be read as a workbook within bounded time and
+    // memory (damaged, not .xls).
     static Workbook open(const QString& path);
 
     Workbook(Workbook&&) noexcept = default;
     Workbook& operator=(Workbook&&) noexcept = default;
     ~Workbook();
 
-    // The sheet of that name, letter case ignored. Raises SubscriptOutOfRange when there is none,
-    // ObjectRequired once closed.
+    // The sheet of that name, letter case ignored, its cells read now (once) and no other sheet's.
+    // Raises SubscriptOutOfRange when there is none, ObjectRequired once closed, and
+    // PathFileAccess when that sheet cannot be read within bounded time and memory (millions of
+    // cells, dates costing seconds each) or the file has changed since it was opened.
     Sheet sheet(const QString& name) const;
 
     // Closes without saving (nothing is ever written); its sheets can no longer be read.

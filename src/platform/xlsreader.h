@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-// Reads an .xls file with FreeXL in a child process held to fixed limits of processor time,
-// memory, wall-clock time and output, so that a damaged or hostile file can neither crash nor
-// stall the program. For platform/workbook only.
+// Reads one sheet of an .xls file with FreeXL in a child process held to fixed limits of processor
+// time, memory, wall-clock time and output, so that a damaged or hostile file can neither crash
+// nor stall the program. For platform/workbook only.
 namespace platform::xlsreader {
 
 // What FreeXL made of a cell; dates and times come as its text rendering, as FreeXL gives them.
@@ -33,8 +33,10 @@ struct Snapshot {
     std::vector<RawSheet> sheets;
 };
 
-// Every sheet of the file at nativePath. nullopt when FreeXL refuses the file or when reading it
-// goes beyond the limits; never throws for the file's sake.
-std::optional<Snapshot> read(const QByteArray& nativePath);
+// The sheets of the file at nativePath, in FreeXL's order, with the cells of the one numbered
+// sheet (from 0) and of no other; the others are not even parsed, so neither their size nor their
+// content counts against the limits. A negative sheet lists the names alone. nullopt when FreeXL
+// refuses the file or when reading it goes beyond the limits; never throws for the file's sake.
+std::optional<Snapshot> read(const QByteArray& nativePath, int sheet);
 
 } // namespace platform::xlsreader

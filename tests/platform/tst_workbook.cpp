@@ -86,10 +86,6 @@ private slots:
         QTest::newRow("truncated workbook")
             << fixture("truncated.xls") << ErrorCode::PathFileAccess;
         QTest::newRow("larger than 16 MiB") << temp("padded.xls") << ErrorCode::PathFileAccess;
-        QTest::newRow("sheet of 16 million cells")
-            << fixture("huge.xls") << ErrorCode::PathFileAccess;
-        QTest::newRow("dates costing seconds each")
-            << fixture("slowdates.xls") << ErrorCode::PathFileAccess;
     }
     void openRefuses() {
         QFETCH(QString, path);
@@ -151,6 +147,47 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(Workbook::open(fixture("calendar.xls")).sheet(name).cell(1, column),
                  Variant(text));
+    }
+
+    // A sheet beyond the bounds is refused when it is asked for, and only then: the sheets beside
+    // it read as usual.
+    void onlyTheSheetAskedForCounts_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("beside 16 million cells") << "huge.xls"
+                                                 << "自社マスタ" << false;
+        QTest::newRow("16 million cells") << "huge.xls"
+                                          << "大きい表" << true;
+        QTest::newRow("beside dates costing seconds") << "slowdates.xls"
+                                                      << "自社マスタ" << false;
+        QTest::newRow("dates costing seconds") << "slowdates.xls"
+                                               << "日付" << true;
+        QTest::newRow("16 million cells around the master") << "hugemaster.xls"
+                                                            << "自社マスタ" << true;
+        QTest::newRow("slow dates below the master") << "slowmaster.xls"
+                                                     << "自社マスタ" << true;
+    }
+    void onlyTheSheetAskedForCounts() {
+        QFETCH(QString, file);
+        QFETCH(QString, sheet);
+        QFETCH(bool, refused);
+        Workbook book = Workbook::open(fixture(file));
+        if (refused) {
+            QCOMPARE(errorOf([&] { book.sheet(sheet); }), ErrorCode::PathFileAccess);
+        } else {
+            QCOMPARE(book.sheet(sheet).cell(1, 11), date(2024, 5, 3));
+            QCOMPARE(book.sheet(sheet).cell(1, 1), Variant(QStringLiteral("自社マスタ")));
+        }
+    }
+
+    // Cells are read when the sheet is asked for; by then the file may hold other sheets.
+    void changedSinceOpened() {
+        const QString path = temp("changing.xls");
+        QVERIFY(QFile::copy(fixture("calendar.xls"), path));
+        Workbook book = Workbook::open(path);
+        QVERIFY(QFile::remove(path) && QFile::copy(fixture("nosheet.xls"), path));
+        QCOMPARE(errorOf([&] { book.sheet("自社マスタ"); }), ErrorCode::PathFileAccess);
     }
 
     void callErrors_data() {
@@ -225,12 +262,12 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::newRow("read") << "calendar.xls";
         QTest::newRow("refused by the reader") << "notxls.xls";
-        QTest::newRow("over the memory bound") << "huge.xls";
-        QTest::newRow("over the time bound") << "slowdates.xls";
+        QTest::newRow("over the memory bound") << "hugemaster.xls";
+        QTest::newRow("over the time bound") << "slowmaster.xls";
     }
     void leavesNoChildProcess() {
         QFETCH(QString, file);
-        errorOf([&] { Workbook::open(fixture(file)); });
+        errorOf([&] { Workbook::open(fixture(file)).sheet("自社マスタ"); });
         int reaped = ::waitpid(-1, nullptr, WNOHANG);
         int error = errno;
         QCOMPARE(reaped, -1);

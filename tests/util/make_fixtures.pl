@@ -124,19 +124,33 @@ for (['badperiod.xls', [1, 25, text => '未定']], ['badlisted.xls', [4, 16, tex
     $book->close();
 }
 
-# A master sheet whose used range reaches the last cell of the grid, IV65536: its reader must
-# hold 16 million cells.
+# Beside a sound master sheet, a sheet whose used range reaches the last cell of the grid,
+# IV65536 (its reader would hold 16 million cells), and a sheet of day numbers far past the year
+# 9999 in date cells (FreeXL renders each by counting days: seconds per cell). Only the sheet
+# asked for may count.
+my @far = map { [$_, 0, serial => 2_000_000_000] } 0 .. 7;
 {
     my ($book, $f) = book('huge.xls');
-    put($book->add_worksheet($master), $f, @master, [65535, 255, number => 1]);
+    put($book->add_worksheet($master), $f, @master);
+    put($book->add_worksheet('大きい表'), $f, [65535, 255, number => 1]);
     $book->close();
 }
-
-# Day numbers far past the year 9999 in date cells: FreeXL renders each by counting days.
 {
     my ($book, $f) = book('slowdates.xls');
     put($book->add_worksheet($master), $f, @master);
-    put($book->add_worksheet('日付'), $f, map { [$_, 0, serial => 2_000_000_000] } 0 .. 7);
+    put($book->add_worksheet('日付'), $f, @far);
+    $book->close();
+}
+
+# The same on the master sheet itself, below the cells read: beyond the bounds whatever is read.
+{
+    my ($book, $f) = book('hugemaster.xls');
+    put($book->add_worksheet($master), $f, @master, [65535, 255, number => 1]);
+    $book->close();
+}
+{
+    my ($book, $f) = book('slowmaster.xls');
+    put($book->add_worksheet($master), $f, @master, map { [$_->[0] + 10, 0, @$_[2, 3]] } @far);
     $book->close();
 }
 

@@ -90,8 +90,12 @@ private slots:
         row("listed cell no date, past the first match", "badlisted.xls", at(2024, 5, 3), 5);
         row("truncated workbook", "truncated.xls", at(2024, 6, 1), 0);
         row("text file", "notxls.xls", at(2024, 6, 1), 0);
-        row("sheet of 16 million cells", "huge.xls", at(2024, 6, 1), 0);
-        row("dates costing seconds each", "slowdates.xls", at(2024, 6, 1), 0);
+        // Only the master sheet counts: beside it, a sheet of 16 million cells and one of dates
+        // costing seconds each are never read; on it, they leave no classification.
+        row("huge other sheet, listed date", "huge.xls", at(2024, 5, 3), 5);
+        row("slow other sheet, inside a period", "slowdates.xls", at(2024, 4, 30), 2);
+        row("master sheet of 16 million cells", "hugemaster.xls", at(2024, 5, 3), 0);
+        row("dates costing seconds each on the master", "slowmaster.xls", at(2024, 5, 3), 0);
     }
     void checkDate() {
         QFETCH(QString, workbook);
