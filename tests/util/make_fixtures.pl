@@ -1,7 +1,8 @@
 #!/usr/bin/perl
 # Writes the .xls fixtures of the business-calendar and workbook tests into this folder.
-# Needs Perl's Spreadsheet::WriteExcel (Debian: libspreadsheet-writeexcel-perl); only to
-# regenerate the fixtures, never to build or test. Run: perl tests/util/make_fixtures.pl
+# Needs Perl's Spreadsheet::WriteExcel (Debian: libspreadsheet-writeexcel-perl, which scripts/setup
+# installs); only to regenerate the fixtures, never to build or test.
+# Run: perl tests/util/make_fixtures.pl
 use strict;
 use warnings;
 use utf8;
