@@ -34,8 +34,9 @@ struct Snapshot {
 };
 
 // The sheets of the file at nativePath, in FreeXL's order, with the cells of the one numbered
-// sheet (from 0) and of no other; the others are not even parsed, so neither their size nor their
-// content counts against the limits. A negative sheet lists the names alone. nullopt when FreeXL
+// sheet (from 0) and of no other. In a workbook laid out as usual the others are not even parsed,
+// so neither their size nor their content counts against the limits; an unusual one is parsed
+// whole, within the same limits. A negative sheet lists the names alone. nullopt when FreeXL
 // refuses the file or when reading it goes beyond the limits; never throws for the file's sake.
 std::optional<Snapshot> read(const QByteArray& nativePath, int sheet);
 
