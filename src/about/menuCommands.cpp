@@ -5,6 +5,7 @@
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
 #include "platform/desktop.h"
+#include "platform/picture.h"
 #include "platform/window.h"
 #include "startup/mSubMain.h"
 
@@ -18,9 +19,13 @@ using startup::gSetting;
 
 namespace {
 
-const QString kPictureFilter =
-    QStringLiteral("ビットマップ ファイル "
-                   "(*.bmp)|*.bmp|JPEG(*.JPG;*.JPEG;*.JPE;*.JFIF)|*.JPG;*.JPEG;*.JPE;*.JFIF");
+// The bitmap and JPEG entries, then one listing every format the installed readers know.
+QString pictureFilter() {
+    return QStringLiteral("ビットマップ ファイル "
+                          "(*.bmp)|*.bmp|JPEG(*.JPG;*.JPEG;*.JPE;*.JFIF)|*.JPG;*.JPEG;*.JPE;*.JFIF|"
+                          "すべての画像ファイル|") +
+           platform::picture::readablePatterns().join(u';');
+}
 
 // Writes one choice into the settings file. The change stays on screen either way; when the file
 // cannot be written the user must learn that the next start will not remember it.
@@ -53,7 +58,7 @@ void frmVer::btnBack_Click() {
 }
 
 void frmVer::btnGazou_Click() {
-    const QString file = platform::desktop().openFileDialog(kPictureFilter);
+    const QString file = platform::desktop().openFileDialog(pictureFilter());
     if (file.isEmpty())
         return;
     try {

@@ -111,49 +111,63 @@ void DrawnLabel::render() {
 
 StretchedImage::StretchedImage(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
 
+void StretchedImage::setHeldSize(QSize size) {
+    if (size == m_heldSize)
+        return;
+    m_heldSize = size;
+    if (!m_source)
+        return;
+    try {
+        m_held = m_source->at(size);
+    } catch (const std::exception&) {
+        // The file has gone since it was chosen: the copy at the old size still serves.
+    }
+    m_shown = {};
+    if (!testAttribute(Qt::WA_PendingResizeEvent))
+        scaleToSize();
+}
+
 void StretchedImage::setPicture(const QString& path) {
-    if (path.isEmpty()) {
-        m_path.clear();
-        m_original = {};
-        m_scaled = {};
+    setPicture(path.isEmpty() ? nullptr : std::make_shared<platform::picture::Source>(path));
+}
+
+void StretchedImage::setPicture(std::shared_ptr<platform::picture::Source> source) {
+    if (!source) {
+        m_source.reset();
+        m_held = {};
+        m_shown = {};
         update();
         return;
     }
-    // Before the widget is shown its size is not final: keep the decoded picture for the resize
-    // event that showing delivers. Otherwise decode straight to the present size.
-    const bool sizePending = testAttribute(Qt::WA_PendingResizeEvent);
-    QImage image = platform::picture::read(path, sizePending ? QSize() : size());
-    m_path = path;
-    if (sizePending) {
-        m_original = std::move(image);
-        m_scaled = {};
-    } else {
-        m_original = {};
-        m_scaled = QPixmap::fromImage(std::move(image));
-        ++m_scalings;
+    if (m_heldSize.isEmpty())
+        m_heldSize = size();
+    // The copy at the image's size goes first when it is one of its own (the band shortens the
+    // image); the held copy stays, to show again when the new picture cannot be read.
+    m_shown = {};
+    QImage held;
+    try {
+        held = source->at(m_heldSize);
+    } catch (...) {
+        scaleToSize();
+        throw;
     }
+    m_source = std::move(source);
+    m_held = std::move(held);
+    // Before the widget is shown its size is not final: the resize event that showing delivers
+    // scales it then.
+    if (!testAttribute(Qt::WA_PendingResizeEvent))
+        scaleToSize();
     update();
 }
 
 void StretchedImage::scaleToSize() {
-    if (m_path.isEmpty() || size().isEmpty() || m_scaled.size() == size())
+    if (m_held.isNull() || size().isEmpty() || m_shown.size() == size())
         return;
-    if (!m_original.isNull()) {
-        // Moved out first, so that at the same size the pixmap takes the pixels without a copy.
-        QImage image = std::move(m_original);
-        m_original = {};
-        if (image.size() != size())
-            image = image.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        m_scaled = QPixmap::fromImage(std::move(image));
-    } else {
-        // The old pixmap goes first: holding it through the decode costs a third screen-sized
-        // buffer. A file removed since it was chosen leaves the image empty.
-        m_scaled = {};
-        try {
-            m_scaled = QPixmap::fromImage(platform::picture::read(m_path, size()));
-        } catch (const std::exception&) {
-        }
-    }
+    // The previous size's copy goes before the new one is made.
+    m_shown = {};
+    m_shown = m_held.size() == size()
+                  ? m_held
+                  : m_held.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     ++m_scalings;
 }
 
@@ -161,10 +175,10 @@ void StretchedImage::scaleToSize() {
 void StretchedImage::resizeEvent(QResizeEvent*) { scaleToSize(); }
 
 void StretchedImage::paintEvent(QPaintEvent* event) {
-    if (m_scaled.isNull())
+    if (m_shown.isNull())
         return;
     QPainter p(this);
-    p.drawPixmap(event->rect(), m_scaled, event->rect());
+    p.drawImage(event->rect(), m_shown, event->rect());
 }
 
 void StretchedImage::mousePressEvent(QMouseEvent* event) {

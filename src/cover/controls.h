@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/picture.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -7,6 +9,8 @@
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+
+#include <memory>
 
 // The controls the cover windows are made of. Each reports a mouse button going down with the
 // position on the screen, and swallows the press so it never reaches the window beneath.
@@ -73,20 +77,31 @@ private:
 };
 
 // An image that stretches its picture to its own size, proportions not kept. The picture is
-// scaled once per size change, never on a repaint, and the decoded original is dropped once
-// scaled; a later size change reads the file again (and shows nothing if it has gone since).
+// decoded once, straight to the held size (the size of the screen it covers), and every size the
+// image takes is scaled from that copy, once per size change and never on a repaint: a size change
+// never reads the file again, so the picture stays even when the file has gone meanwhile.
 class StretchedImage : public QWidget {
     Q_OBJECT
 public:
     explicit StretchedImage(QWidget* parent);
 
+    // The size the picture is decoded to; until it is set, the image's own size when the picture
+    // is set. A new size decodes the picture at it once (from the source's copy when it holds
+    // one); when that fails, the image goes on scaling from the copy it has.
+    void setHeldSize(QSize size);
+    QSize heldSize() const { return m_heldSize; }
     // Shows the picture in the file at path; "" shows none. Raises platform::Error, leaving the
     // shown picture as it was, when the file cannot be read as a picture.
     void setPicture(const QString& path);
-    bool hasPicture() const { return !m_scaled.isNull() || !m_original.isNull(); }
-    // What is held to draw from; for tests and benchmarks.
-    QSize scaledSize() const { return m_scaled.size(); }
-    bool holdsOriginal() const { return !m_original.isNull(); }
+    // Shows the picture of source, which other images may share: each size is decoded once for
+    // all of them. Raises as setPicture(path) does; nullptr shows none.
+    void setPicture(std::shared_ptr<platform::picture::Source> source);
+    // What it shows, for other images to share; nullptr when it shows none.
+    const std::shared_ptr<platform::picture::Source>& source() const { return m_source; }
+    bool hasPicture() const { return !m_held.isNull(); }
+    // What is drawn from; for tests and benchmarks.
+    const QImage& shown() const { return m_shown; }
+    QSize scaledSize() const { return m_shown.size(); }
     int scalings() const { return m_scalings; }
 
 signals:
@@ -100,9 +115,10 @@ protected:
 private:
     void scaleToSize();
 
-    QString m_path;
-    QImage m_original; // only until the first scaling
-    QPixmap m_scaled;
+    QSize m_heldSize;
+    std::shared_ptr<platform::picture::Source> m_source;
+    QImage m_held;  // at the held size, shared with the source
+    QImage m_shown; // at the image's size; the held copy itself when the sizes agree
     int m_scalings = 0;
 };
 

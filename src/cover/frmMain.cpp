@@ -47,6 +47,8 @@ void frmMain::onLoad() {
         window::setOpacity(this, transparent ? 1 : 255);
         ver.btnBack->setChecked(transparent);
 
+        // Decoded once at the screen's size; the band's layouts scale from that copy.
+        ime->setHeldSize(screen::metrics().geometry.size());
         ime->setPicture(gSetting.strImage);
 
         if (transparent)

@@ -3,14 +3,54 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
-// The picture loader: bitmap, JPEG and whatever else the installed image readers know.
+#include <vector>
+
+// The picture loader: bitmap, JPEG and whatever else the installed image readers know. Pictures
+// are decoded straight to the size they are shown at, turned upright by their orientation tag
+// first, and stretched without keeping their proportions.
 namespace platform::picture {
 
-// The picture in the file at path, decoded straight to size when size is valid (its
+// The most pixels a picture may have (width × height as the file states it, before any
+// reduction). A larger one is refused unread, so that a small file claiming a huge picture
+// cannot take the machine's memory.
+inline constexpr qint64 kMaxPixels = 150'000'000;
+
+// The file name patterns ("*.bmp", "*.jpg", ...) of every format the installed image readers
+// read, in lower case, sorted, each once.
+QStringList readablePatterns();
+
+// The picture in the file at path, upright and decoded straight to size when size is valid (its
 // proportions are not kept), else at its own size. Raises Error(FileNotFound) when there is no
-// such file and Error(InvalidPicture) when it cannot be read as a picture; either description is
-// one sentence naming the file.
+// such file and Error(InvalidPicture) when it cannot be read as a picture or has more than
+// kMaxPixels; either description is one sentence naming the file. A picture whose data ends
+// early is returned as far as it decodes.
 QImage read(const QString& path, QSize size = {});
+
+// A picture file decoded once per size it is asked for and held at each, so that several
+// windows share one copy per size and a window can rescale from its copy without reading the
+// file again (the file may have gone meanwhile). Every copy is held until release() or until
+// the source goes; the images handed out share the held pixels.
+class Source {
+public:
+    // Reads nothing yet: the first at() does.
+    explicit Source(QString path) : m_path(std::move(path)) {}
+
+    const QString& path() const { return m_path; }
+
+    // The picture stretched to size, as read() gives it; none for an empty size. The first
+    // request for a size reads the file and raises as read() does; later ones return the held
+    // copy without touching the file.
+    QImage at(QSize size);
+    // Whether a copy at size is held.
+    bool holds(QSize size) const;
+    // Drops the copy at size, if any; images already handed out keep their pixels.
+    void release(QSize size);
+
+private:
+    QString m_path;
+    std::vector<QImage> m_copies;
+};
 
 } // namespace platform::picture

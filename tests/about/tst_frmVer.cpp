@@ -143,9 +143,7 @@ private slots:
         m_fx->desktop.dialogAnswers << chosen;
 
         ver().btnGazou->trigger();
-        QCOMPARE(m_fx->desktop.dialogFilters,
-                 QStringList{"ビットマップ ファイル (*.bmp)|*.bmp|JPEG(*.JPG;*.JPEG;*.JPE;*.JFIF)|"
-                             "*.JPG;*.JPEG;*.JPE;*.JFIF"});
+        QCOMPARE(m_fx->desktop.dialogFilters.size(), 1);
         const QString now = changes ? chosen : before;
         QCOMPARE(gSetting.strImage, now);
         QCOMPARE(m_fx->iniText().contains(("Image=" + chosen).toUtf8()), changes);
@@ -159,6 +157,32 @@ private slots:
         QCOMPARE(int(m_fx->desktop.messages.size()), reported ? 1 : 0);
         if (reported)
             QVERIFY(m_fx->desktop.messages[0].text.contains(chosen));
+    }
+
+    // The bitmap and JPEG entries as they stand, in their order, then one for every format the
+    // installed readers know, which the dialog offers in both letter cases like the others.
+    void pictureFilter() {
+        cover();
+        ver().btnGazou->trigger();
+        QCOMPARE(m_fx->desktop.dialogFilters.size(), 1);
+        const QString filter = m_fx->desktop.dialogFilters[0];
+        const QStringList parts = filter.split(u'|');
+        QCOMPARE(parts.size(), 6);
+        QCOMPARE(parts.mid(0, 4),
+                 (QStringList{"ビットマップ ファイル (*.bmp)", "*.bmp",
+                              "JPEG(*.JPG;*.JPEG;*.JPE;*.JFIF)", "*.JPG;*.JPEG;*.JPE;*.JFIF"}));
+        QCOMPARE(parts[4], QStringLiteral("すべての画像ファイル"));
+        const QStringList all = parts[5].split(u';');
+        for (const char* pattern : {"*.bmp", "*.jpg", "*.jpeg", "*.jpe", "*.jfif", "*.png", "*.gif",
+                                    "*.webp", "*.tif", "*.tiff"})
+            QVERIFY2(all.contains(QLatin1String(pattern)), qPrintable(parts[5]));
+        const QStringList offered =
+            platform::qtFileDialogFilter(filter).split(QStringLiteral(";;"));
+        QCOMPARE(offered.size(), 3);
+        QVERIFY2(offered[2].startsWith(QStringLiteral("すべての画像ファイル (")),
+                 qPrintable(offered[2]));
+        for (const char* pattern : {"*.png", "*.PNG", "*.webp", "*.WEBP", "*.JFIF"})
+            QVERIFY2(offered[2].contains(QLatin1String(pattern)), qPrintable(offered[2]));
     }
 
     // A choice that cannot be saved still applies now, and the user is told it will not last.

@@ -113,7 +113,7 @@ private slots:
     void pictureScaledOncePerSize() {
         frmMain& f = m_fx->showCover(0, 0, m_fx->picture("p.jpg", "JPEG"));
         QCOMPARE(f.ime->scaledSize(), QSize(1920, 1080));
-        QVERIFY(!f.ime->holdsOriginal());
+        QVERIFY(f.ime->source()->holds(QSize(1920, 1080)));
         const int scalings = f.ime->scalings();
         for (int i = 0; i < 3; ++i)
             f.ime->repaint();
