@@ -1,11 +1,16 @@
 #include "platform/picture.h"
 
 #include "platform/error.h"
+#include "platform/pictureShrink.h"
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QTransform>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
 
 namespace platform::picture {
 namespace {
@@ -18,6 +23,65 @@ constexpr int kAllocationLimitMiB = int((kMaxPixels * 8 + (1 << 20) - 1) >> 20);
 [[noreturn]] void unreadable(const QString& path) {
     throw Error(ErrorCode::InvalidPicture,
                 QStringLiteral("ファイル「%1」は画像として読み込めません。").arg(path));
+}
+
+QImage readScaled(QImageReader& reader, QSize target) {
+    reader.setScaledSize(target);
+    return reader.read();
+}
+
+// The JPEG reader decodes at the smallest of 1/8, 2/8 .. 8/8 of the stored size that still
+// covers target in both directions, then scales that to target with a second buffer. Here it
+// decodes at that scale into a buffer of ours, which is then shrunk in place and cut to size:
+// the reduced picture is the largest buffer ever held, not the reduced and the shown one side
+// by side. Where the reader goes its own way (grey pictures, a scale reckoned otherwise), its
+// own picture is shrunk as usual.
+QImage readJpeg(QImageReader& reader, QSize stored, QSize target) {
+    if (target.width() >= stored.width() || target.height() >= stored.height())
+        return readScaled(reader, target);
+    const double f = std::min(double(stored.width()) / target.width(),
+                              double(stored.height()) / target.height());
+    const int eighths = std::clamp(int(std::ceil(8 / f)), 1, 8);
+    const QSize decoded((stored.width() * eighths + 7) / 8, (stored.height() * eighths + 7) / 8);
+    if (decoded == target)
+        return readScaled(reader, target);
+    const size_t bytes = size_t(decoded.width()) * size_t(decoded.height()) * 4;
+    auto* buffer = static_cast<quint32*>(std::malloc(bytes));
+    if (!buffer)
+        throw std::bad_alloc();
+    const auto* bits = reinterpret_cast<const uchar*>(buffer);
+    QImage into(reinterpret_cast<uchar*>(buffer), decoded.width(), decoded.height(),
+                decoded.width() * 4, QImage::Format_RGB32);
+    reader.setScaledSize(decoded);
+    const bool read = reader.read(&into);
+    if (!read || into.constBits() != bits) {
+        QImage theirs = read && into.constBits() != bits ? into : QImage();
+        into = QImage();
+        std::free(buffer);
+        return theirs.isNull()
+                   ? theirs
+                   : theirs.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    into = QImage();
+    shrinkInPlace(buffer, decoded, target);
+    const size_t shrunk = size_t(target.width()) * size_t(target.height()) * 4;
+    if (auto* cut = static_cast<quint32*>(std::realloc(buffer, shrunk)))
+        buffer = cut;
+    return QImage(
+        reinterpret_cast<uchar*>(buffer), target.width(), target.height(), target.width() * 4,
+        QImage::Format_RGB32, [](void* pixels) { std::free(pixels); }, buffer);
+}
+
+// The picture turned as its orientation tag says, in the order the image readers turn it:
+// mirrored and flipped first, then a quarter turn clockwise.
+QImage upright(QImage image, QImageIOHandler::Transformations turn) {
+    if (turn == QImageIOHandler::TransformationNone)
+        return image;
+    image = std::move(image).mirrored(turn & QImageIOHandler::TransformationMirror,
+                                      turn & QImageIOHandler::TransformationFlip);
+    if (turn & QImageIOHandler::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
+    return image;
 }
 
 } // namespace
@@ -40,7 +104,6 @@ QImage read(const QString& path, QSize size) {
                     QStringLiteral("画像ファイル「%1」が見つかりません。").arg(path));
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
     reader.setAllocationLimit(kAllocationLimitMiB);
     if (!reader.canRead())
         unreadable(path);
@@ -49,17 +112,22 @@ QImage read(const QString& path, QSize size) {
     const QSize stored = reader.size();
     if (stored.isValid() && qint64(stored.width()) * stored.height() > kMaxPixels)
         unreadable(path);
+    // Turned here rather than by the reader, and only once shrunk: a picture turned by a
+    // quarter is decoded at the transposed size.
+    const QImageIOHandler::Transformations turn = reader.transformation();
     const bool wanted = size.isValid() && !size.isEmpty();
-    if (wanted) {
-        // Scaling comes before the turn: a picture turned by a quarter is decoded at the
-        // transposed size. The JPEG reader decodes at a reduced scale then, and never holds the
-        // full-size picture.
-        const bool quarterTurn = reader.transformation() & QImageIOHandler::TransformationRotate90;
-        reader.setScaledSize(quarterTurn ? size.transposed() : size);
+    QImage image;
+    if (!wanted) {
+        image = reader.read();
+    } else {
+        const QSize target =
+            turn & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
+        image = reader.format() == "jpeg" && stored.isValid() ? readJpeg(reader, stored, target)
+                                                              : readScaled(reader, target);
     }
-    QImage image = reader.read();
     if (image.isNull())
         unreadable(path);
+    image = upright(std::move(image), turn);
     if (wanted && image.size() != size)
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // Drawn as it is, without a conversion on every paint.

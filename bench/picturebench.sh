@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Start-up to painted, and peak memory (VmHWM), of the picture cover with a 12000x9000 JPEG under
+# Xvfb, at 1920x1080 and 3840x2160: a photograph-like picture (bench/photo: grain, 0.4 bytes a
+# pixel as cameras write) and one of flat colour blocks. Then the peak once the text band
+# command has rescaled the picture, and the peak when the photograph is chosen in the dialog
+# instead of at start. Times and peaks are the median of RUNS starts (default 5).
+# Run on demand after a build:  bench/picturebench.sh [build-dir] [runs]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+runs=${2:-5}
+for tool in Xvfb xdotool convert; do
+    command -v "$tool" >/dev/null || { echo "picturebench: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
+done
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$build/bench/photo" 12000 9000 "$work/photo.jpg"
+convert -size 12000x9000 xc:'#ff0000' -fill '#00ff00' -draw 'rectangle 6000,0 11999,4499' \
+    -fill '#0000ff' -draw 'rectangle 0,4500 5999,8999' \
+    -fill '#ffff00' -draw 'rectangle 6000,4500 11999,8999' -quality 90 "$work/blocks.jpg"
+echo "pictures: photo.jpg $(($(stat -c %s "$work/photo.jpg") / 1048576)) MB," \
+    "blocks.jpg $(($(stat -c %s "$work/blocks.jpg") / 1048576)) MB, both 12000x9000"
+
+hwm() { awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
+median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+wait_gone() { for _ in $(seq 100); do [ -e "/proc/$1" ] || return 0; sleep 0.05; done; kill "$1"; }
+# A settings file naming the picture (or none) beside a copy of the program.
+prepare() {
+    folder="$work/run"
+    rm -rf "$folder"
+    mkdir -p "$folder/$(id -un)"
+    cp "$build/src/pavonel" "$folder/"
+    printf '[Pavonel]\r\nImage=%s\r\nText=0\r\n' "$1" >"$folder/$(id -un)/Pavonel.ini"
+}
+band_on() {
+    xdotool mousemove $((w / 2)) $((h / 2)) click 3
+    sleep 0.3
+    xdotool key f
+    sleep 1
+}
+
+for size in 1920x1080 3840x2160; do
+    w=${size%x*}; h=${size#*x}
+    exec 3< <(Xvfb -displayfd 1 -screen 0 "${size}x24" -nolisten tcp 2>/dev/null & echo "pid $!")
+    read -r _ xvfb_pid <&3
+    read -r display <&3
+    export DISPLAY=":$display"
+    for picture in photo blocks; do
+        if [ "$picture" = photo ]; then
+            probes="10 10 FFA500 $((w - 10)) $((h - 10)) 800080"
+        else
+            probes="10 10 FF0000 $((w - 10)) $((h - 10)) FFFF00"
+        fi
+        : >"$work/times"; : >"$work/peaks"; : >"$work/bandpeaks"
+        for _ in $(seq "$runs"); do
+            prepare "$work/$picture.jpg"
+            # shellcheck disable=SC2086
+            read -r app_pid _ painted < <(cd "$folder" &&
+                "$build/bench/startwatch" $probes 70 10000 -- ./pavonel 2>/dev/null)
+            echo "$painted" >>"$work/times"
+            hwm "$app_pid" >>"$work/peaks"; echo >>"$work/peaks"
+            band_on
+            hwm "$app_pid" >>"$work/bandpeaks"; echo >>"$work/bandpeaks"
+            xdotool key Escape
+            wait_gone "$app_pid"
+            app_pid=
+        done
+        echo "== $size, $picture: painted after $(median <"$work/times") ms," \
+            "VmHWM $(median <"$work/peaks") MB at start, $(median <"$work/bandpeaks") MB after the band command"
+    done
+
+    # The photograph chosen in the dialog by a cover started without a picture.
+    : >"$work/peaks"
+    for _ in $(seq "$runs"); do
+        prepare ""
+        (cd "$folder" && exec ./pavonel 2>/dev/null) &
+        app_pid=$!
+        for _ in $(seq 100); do xdotool search --onlyvisible --name '^Form1$' >/dev/null 2>&1 && break; sleep 0.05; done
+        sleep 0.5
+        before=$(hwm "$app_pid")
+        xdotool mousemove $((w / 2)) $((h / 2)) click 3
+        sleep 0.3
+        xdotool key g
+        sleep 1.5
+        xdotool type --delay 5 "$work/photo.jpg"
+        xdotool key Return
+        for _ in $(seq 100); do grep -q "Image=$work/photo.jpg" "$folder/$(id -un)/Pavonel.ini" && break; sleep 0.1; done
+        sleep 1
+        echo "$(hwm "$app_pid") $before" >>"$work/peaks"
+        xdotool key Escape
+        wait_gone "$app_pid"
+        app_pid=
+    done
+    echo "== $size, photo chosen in the dialog: VmHWM $(awk '{print $1}' "$work/peaks" | median) MB" \
+        "(before the dialog: $(awk '{print $2}' "$work/peaks" | median) MB)"
+    kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+done
