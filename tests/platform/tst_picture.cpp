@@ -1,12 +1,67 @@
 #include "platform/desktop.h"
 #include "platform/error.h"
 #include "platform/picture.h"
+#include "platform/pictureShrink.h"
+#include "support/files.h"
+#include "support/pictures.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+
 using platform::ErrorCode;
+using namespace support;
+
+namespace {
+
+// The colours in the corners of image, clockwise from the top left.
+QList<QColor> corners(const QImage& image) {
+    const int r = image.width() - 1 - image.width() / 10,
+              b = image.height() - 1 - image.height() / 10;
+    const int l = image.width() / 10, t = image.height() / 10;
+    return {image.pixelColor(l, t), image.pixelColor(r, t), image.pixelColor(r, b),
+            image.pixelColor(l, b)};
+}
+
+QString cornersText(const QList<QColor>& colours) {
+    QStringList names;
+    for (const QColor& c : colours)
+        names << c.name();
+    return names.join(u' ');
+}
+
+// Each output pixel the exact average of the input area it covers, in double precision.
+QImage boxAverage(const QImage& in, QSize to) {
+    QImage out(to, QImage::Format_RGB32);
+    const double sx = double(in.width()) / to.width(), sy = double(in.height()) / to.height();
+    for (int y = 0; y < to.height(); ++y)
+        for (int x = 0; x < to.width(); ++x) {
+            double sum[3] = {0, 0, 0};
+            for (int iy = int(y * sy); iy < in.height() && iy < (y + 1) * sy; ++iy) {
+                const double wy =
+                    std::min<double>(iy + 1, (y + 1) * sy) - std::max<double>(iy, y * sy);
+                for (int ix = int(x * sx); ix < in.width() && ix < (x + 1) * sx; ++ix) {
+                    const double wx =
+                        std::min<double>(ix + 1, (x + 1) * sx) - std::max<double>(ix, x * sx);
+                    const QRgb p = in.pixel(ix, iy);
+                    sum[0] += wx * wy * qRed(p);
+                    sum[1] += wx * wy * qGreen(p);
+                    sum[2] += wx * wy * qBlue(p);
+                }
+            }
+            const double area = sx * sy;
+            out.setPixel(x, y,
+                         qRgb(qRound(sum[0] / area), qRound(sum[1] / area), qRound(sum[2] / area)));
+        }
+    return out;
+}
+
+} // namespace
 
 class TestPicture : public QObject {
     Q_OBJECT
@@ -51,7 +106,7 @@ private slots:
             << "text.jpg" << QByteArray("not a picture") << int(ErrorCode::InvalidPicture);
         QTest::newRow("empty file")
             << "empty.bmp" << QByteArray("") << int(ErrorCode::InvalidPicture);
-        QTest::newRow("truncated JPEG")
+        QTest::newRow("JPEG cut off in its header")
             << "cut.jpg" << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10)
             << int(ErrorCode::InvalidPicture);
         QTest::newRow("a folder") << "folder.jpg" << QByteArray() << int(ErrorCode::FileNotFound);
@@ -76,6 +131,205 @@ private slots:
             QVERIFY2(e.description().contains(path), qPrintable(e.description()));
             QVERIFY(e.description().endsWith(u'。'));
         }
+    }
+
+    // The orientation tag turns the picture before it is stretched: the corners land where the
+    // tag says, and a picture turned by a quarter is decoded at the transposed size (800 x 600
+    // stored, asked for 90 x 160 upright: shrunk at the JPEG's reduced scale).
+    void orientation_data() {
+        QTest::addColumn<QString>("maker"); // "jpeg": an Exif block; "tiff": ImageMagick's tag
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QList<QColor>>("expected");
+        const QColor tl = kTopLeft, tr = kTopRight, br = kBottomRight, bl = kBottomLeft;
+        QTest::newRow("1 upright") << "jpeg" << 1 << QList<QColor>{tl, tr, br, bl};
+        QTest::newRow("2 mirrored") << "jpeg" << 2 << QList<QColor>{tr, tl, bl, br};
+        QTest::newRow("3 half a turn") << "jpeg" << 3 << QList<QColor>{br, bl, tl, tr};
+        QTest::newRow("4 flipped") << "jpeg" << 4 << QList<QColor>{bl, br, tr, tl};
+        QTest::newRow("5 transposed") << "jpeg" << 5 << QList<QColor>{tl, bl, br, tr};
+        QTest::newRow("6 a quarter clockwise: top left lands top right")
+            << "jpeg" << 6 << QList<QColor>{bl, tl, tr, br};
+        QTest::newRow("7 transversed") << "jpeg" << 7 << QList<QColor>{br, tr, tl, bl};
+        QTest::newRow("8 a quarter anticlockwise") << "jpeg" << 8 << QList<QColor>{tr, br, bl, tl};
+        QTest::newRow("TIFF, 6") << "tiff" << 6 << QList<QColor>{bl, tl, tr, br};
+    }
+    void orientation() {
+        QFETCH(QString, maker);
+        QFETCH(int, orientation);
+        QFETCH(QList<QColor>, expected);
+        const QString path = m_dir.filePath(QStringLiteral("o%1.%2").arg(orientation).arg(maker));
+        if (maker == u"jpeg") {
+            const QString plain = m_dir.filePath(QStringLiteral("plain.jpg"));
+            const QString failure = quarters(plain, 800, 600, {"-quality", "95"});
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            writeAll(path, withOrientation(readAll(plain), orientation));
+        } else {
+            const QString failure = quarters(path, 800, 600, {"-orient", "RightTop"});
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        }
+        const bool quarterTurn = orientation >= 5;
+        for (const QSize size : {QSize(), QSize(90, 160), QSize(1920, 1080)}) {
+            const QImage image = platform::picture::read(path, size);
+            const QSize upright = quarterTurn ? QSize(600, 800) : QSize(800, 600);
+            QCOMPARE(image.size(), size.isValid() ? size : upright);
+            const QList<QColor> seen = corners(image);
+            for (int i = 0; i < 4; ++i)
+                QVERIFY2(near(seen[i], expected[i]), qPrintable(QStringLiteral("at %1 x %2: %3")
+                                                                    .arg(size.width())
+                                                                    .arg(size.height())
+                                                                    .arg(cornersText(seen))));
+        }
+    }
+
+    // A picture turned by a quarter is decoded at the transposed size: it matches the picture
+    // turned at full size and then stretched, even with fine detail, which decoding at the
+    // untransposed size and stretching again would blur.
+    void quarterTurnKeepsDetail_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("JPEG with an Exif orientation of 6") << "turned.jpg";
+        QTest::newRow("TIFF with an orientation of 6") << "turned.tif";
+    }
+    void quarterTurnKeepsDetail() {
+        QFETCH(QString, name);
+        const QString path = m_dir.filePath(name);
+        const QStringList pattern{"-size", "800x600", "pattern:checkerboard"};
+        if (name.endsWith(u".jpg")) {
+            const QString plain = m_dir.filePath(QStringLiteral("board.jpg"));
+            const QString failure = convert(pattern + QStringList{"-quality", "95", plain});
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            writeAll(path, withOrientation(readAll(plain), 6));
+        } else {
+            const QString failure = convert(pattern + QStringList{"-orient", "RightTop", path});
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        }
+        const QSize size(90, 160);
+        QImageReader full(path);
+        full.setAutoTransform(true);
+        const QImage reference = full.read()
+                                     .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                     .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(reference.size(), size);
+        const QImage image = platform::picture::read(path, size);
+        QCOMPARE(image.size(), size);
+        qint64 difference = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                difference += qAbs(qGray(image.pixel(x, y)) - qGray(reference.pixel(x, y)));
+        const double mean = double(difference) / (size.width() * size.height());
+        QVERIFY2(mean < 4, qPrintable(QString::number(mean)));
+    }
+
+    // The shrink matches an exact average of the covered area to within one step, also where
+    // the scale is far from whole and where it leaves a direction as it is.
+    void shrinkInPlace_data() {
+        QTest::addColumn<QSize>("from");
+        QTest::addColumn<QSize>("to");
+        QTest::newRow("odd sizes") << QSize(97, 61) << QSize(40, 23);
+        QTest::newRow("just smaller") << QSize(50, 40) << QSize(43, 37);
+        QTest::newRow("an eighth") << QSize(64, 64) << QSize(8, 8);
+        QTest::newRow("one row") << QSize(100, 1) << QSize(7, 1);
+        QTest::newRow("the same size") << QSize(9, 5) << QSize(9, 5);
+        QTest::newRow("width only") << QSize(30, 20) << QSize(11, 20);
+    }
+    void shrinkInPlace() {
+        QFETCH(QSize, from);
+        QFETCH(QSize, to);
+        QImage in(from, QImage::Format_RGB32);
+        QRandomGenerator random(7);
+        for (int y = 0; y < from.height(); ++y)
+            for (int x = 0; x < from.width(); ++x)
+                in.setPixel(x, y, 0xff000000u | (random.generate() & 0xffffffu));
+        const QImage expected = boxAverage(in, to);
+        std::vector<quint32> pixels(size_t(from.width()) * from.height());
+        std::memcpy(pixels.data(), in.constBits(), pixels.size() * 4);
+        platform::picture::shrinkInPlace(pixels.data(), from, to);
+        for (int y = 0; y < to.height(); ++y)
+            for (int x = 0; x < to.width(); ++x) {
+                const QRgb got = pixels[size_t(y) * to.width() + x], want = expected.pixel(x, y);
+                QVERIFY2(qAlpha(got) == 255 && qAbs(qRed(got) - qRed(want)) <= 1 &&
+                             qAbs(qGreen(got) - qGreen(want)) <= 1 &&
+                             qAbs(qBlue(got) - qBlue(want)) <= 1,
+                         qPrintable(QStringLiteral("(%1, %2): %3 for %4")
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(got, 8, 16)
+                                        .arg(want, 8, 16)));
+            }
+    }
+
+    // A small file that claims a huge picture is refused before anything is decoded. Just over
+    // the bound, Qt's own allocation limit (raised for large pictures) would let it through.
+    void decompressionBomb_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("side");
+        QTest::newRow("PNG, 30000 x 30000 in about 100 KB") << "png" << 30000;
+        QTest::newRow("PNG, 13000 x 13000") << "png" << 13000;
+        QTest::newRow("JPEG stating 13000 x 13000") << "jpeg" << 13000;
+    }
+    void decompressionBomb() {
+        QFETCH(QString, kind);
+        QFETCH(int, side);
+        const QString path = m_dir.filePath(QStringLiteral("bomb%1.%2").arg(side).arg(kind));
+        if (kind == u"png") {
+            writeAll(path, bombPng(side));
+        } else {
+            QBuffer small;
+            small.open(QIODevice::WriteOnly);
+            QVERIFY(quartersImage(64, 64).save(&small, "JPEG"));
+            writeAll(path, withStatedSize(small.data(), QSize(side, side)));
+        }
+        QVERIFY(QFileInfo(path).size() < 200 * 1024);
+        QVERIFY(qint64(side) * side > platform::picture::kMaxPixels);
+        QCOMPARE(QImageReader(path).size(), QSize(side, side));
+        try {
+            platform::picture::read(path, QSize(1920, 1080));
+            QFAIL("the bomb was read");
+        } catch (const platform::Error& e) {
+            QCOMPARE(e.code(), ErrorCode::InvalidPicture);
+            QCOMPARE(e.description(),
+                     QStringLiteral("ファイル「%1」は画像として読み込めません。").arg(path));
+        }
+    }
+
+    // Each size is decoded once and held: later requests never touch the file, which may have
+    // been replaced or removed meanwhile; a new size needs the file.
+    void sourceHoldsOneCopyPerSize() {
+        const QString path = m_dir.filePath(QStringLiteral("held.png"));
+        QImage red(64, 48, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(path));
+        platform::picture::Source source(path);
+        const QImage first = source.at(QSize(32, 24));
+        QImage blue = red;
+        blue.fill(Qt::blue);
+        QVERIFY(blue.save(path)); // the file now holds another picture
+        const QImage again = source.at(QSize(32, 24));
+        QCOMPARE(again.cacheKey(), first.cacheKey()); // the same pixels, not a new decode
+        QCOMPARE(again.pixelColor(5, 5), QColor(Qt::red));
+        QVERIFY(source.holds(QSize(32, 24)));
+        QCOMPARE(source.at(QSize(10, 10)).pixelColor(5, 5), QColor(Qt::blue));
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(source.at(QSize(32, 24)).pixelColor(5, 5), QColor(Qt::red));
+        try {
+            source.at(QSize(16, 16));
+            QFAIL("a new size was served without the file");
+        } catch (const platform::Error& e) {
+            QCOMPARE(e.code(), ErrorCode::FileNotFound);
+        }
+        source.release(QSize(32, 24));
+        QVERIFY(!source.holds(QSize(32, 24)));
+        QVERIFY(source.holds(QSize(10, 10)));
+    }
+
+    void readablePatterns() {
+        const QStringList patterns = platform::picture::readablePatterns();
+        for (const char* p : {"*.bmp", "*.gif", "*.jfif", "*.jpe", "*.jpeg", "*.jpg", "*.png"})
+            QVERIFY2(patterns.contains(QLatin1String(p)), qPrintable(patterns.join(u' ')));
+        QStringList sorted = patterns;
+        sorted.sort();
+        sorted.removeDuplicates();
+        QCOMPARE(patterns, sorted);
+        for (const QString& p : patterns)
+            QCOMPARE(p, p.toLower());
     }
 
     // Linux names keep their case; each pattern is offered in lower and upper case, and the
