@@ -19,22 +19,6 @@ using namespace support;
 
 namespace {
 
-// The colours in the corners of image, clockwise from the top left.
-QList<QColor> corners(const QImage& image) {
-    const int r = image.width() - 1 - image.width() / 10,
-              b = image.height() - 1 - image.height() / 10;
-    const int l = image.width() / 10, t = image.height() / 10;
-    return {image.pixelColor(l, t), image.pixelColor(r, t), image.pixelColor(r, b),
-            image.pixelColor(l, b)};
-}
-
-QString cornersText(const QList<QColor>& colours) {
-    QStringList names;
-    for (const QColor& c : colours)
-        names << c.name();
-    return names.join(u' ');
-}
-
 // Each output pixel the exact average of the input area it covers, in double precision.
 QImage boxAverage(const QImage& in, QSize to) {
     QImage out(to, QImage::Format_RGB32);

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QList>
 #include <QProcess>
 #include <QSize>
 #include <QString>
@@ -128,6 +129,21 @@ inline QByteArray bombPng(int side) {
            pngChunk("IEND", {});
 }
 
+// The colours near the corners of image (a tenth of its size in), clockwise from the top left.
+inline QList<QColor> corners(const QImage& image) {
+    const int l = image.width() / 10, t = image.height() / 10;
+    const int r = image.width() - 1 - l, b = image.height() - 1 - t;
+    return {image.pixelColor(l, t), image.pixelColor(r, t), image.pixelColor(r, b),
+            image.pixelColor(l, b)};
+}
+
+inline QString cornersText(const QList<QColor>& colours) {
+    QStringList names;
+    for (const QColor& c : colours)
+        names << c.name();
+    return names.join(u' ');
+}
+
 // Whether colour is within a small distance of expected (lossy formats shift colours a little);
 // an invalid expected colour matches anything.
 inline bool near(const QColor& colour, const QColor& expected) {
@@ -136,6 +152,15 @@ inline bool near(const QColor& colour, const QColor& expected) {
     return qAbs(colour.red() - expected.red()) + qAbs(colour.green() - expected.green()) +
                qAbs(colour.blue() - expected.blue()) <
            48;
+}
+
+// Whether each corner of image is near the expected colour (invalid: any).
+inline bool cornersAre(const QImage& image, const QList<QColor>& expected) {
+    const QList<QColor> seen = corners(image);
+    for (int i = 0; i < 4; ++i)
+        if (!near(seen[i], expected.value(i)))
+            return false;
+    return true;
 }
 
 } // namespace support

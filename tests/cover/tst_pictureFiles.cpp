@@ -1,0 +1,154 @@
+// The pictures people keep, each shown at start and chosen in the dialog: the same picture on
+// screen either way, or the same refusal. The files are made once for the run.
+#include "about/frmVer.h"
+#include "cover/controls.h"
+#include "cover/frmMain.h"
+#include "fixture.h"
+#include "support/files.h"
+#include "support/pictures.h"
+
+#include <QAction>
+#include <QTest>
+
+using cover::frmMain;
+using platform::forms::instance;
+using startup::gSetting;
+using namespace support;
+
+class TestPictureFiles : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_files;
+
+    QString file(const QString& name) const { return m_files.filePath(name); }
+    static QList<QColor> upright() { return {kTopLeft, kTopRight, kBottomRight, kBottomLeft}; }
+
+private slots:
+    void initTestCase() {
+        // ImageMagick takes seconds over a picture this large; Qt's writer well under one.
+        QVERIFY(quartersImage(12000, 9000).save(file("big.jpg"), "JPEG", 90));
+        const QList<std::pair<const char*, QStringList>> made{
+            {"p.png", {}}, {"p.gif", {}},
+            {"p.bmp", {}}, {"p.webp", {"-quality", "90"}},
+            {"p.tif", {}}, {"plain.jpg", {"-quality", "92"}}};
+        for (const auto& [name, extra] : made) {
+            const QString failure = quarters(file(name), 800, 600, extra);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        }
+        writeAll(file("turned.jpg"), withOrientation(readAll(file("plain.jpg")), 6));
+        const QByteArray big = readAll(file("big.jpg"));
+        writeAll(file("cut.jpg"), big.left(big.size() * 6 / 10));
+        writeAll(file("bomb.png"), bombPng(30000));
+        writeAll(file("notes.jpg"), "this is text, not a picture");
+    }
+
+    void shownAtStartAndFromTheDialog_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<QColor>>("expected"); // corners; none when refused
+        QTest::addColumn<QString>("message");        // "" for none; %1 is the path
+        const QString unreadable = QStringLiteral("ファイル「%1」は画像として読み込めません。");
+        QTest::newRow("JPEG, 12000 x 9000") << "big.jpg" << upright() << "";
+        QTest::newRow("JPEG turned by its Exif orientation 6: top left lands top right")
+            << "turned.jpg" << QList<QColor>{kBottomLeft, kTopLeft, kTopRight, kBottomRight} << "";
+        QTest::newRow("PNG") << "p.png" << upright() << "";
+        QTest::newRow("GIF") << "p.gif" << upright() << "";
+        QTest::newRow("BMP") << "p.bmp" << upright() << "";
+        QTest::newRow("WebP") << "p.webp" << upright() << "";
+        QTest::newRow("TIFF") << "p.tif" << upright() << "";
+        QTest::newRow("JPEG cut off: shown as far as it goes, no message")
+            << "cut.jpg" << QList<QColor>{kTopLeft, kTopRight, QColor(), QColor()} << "";
+        QTest::newRow("decompression bomb, 30000 x 30000")
+            << "bomb.png" << QList<QColor>{} << unreadable;
+        QTest::newRow("text named .jpg") << "notes.jpg" << QList<QColor>{} << unreadable;
+        QTest::newRow("a file that no longer exists")
+            << "gone.jpg" << QList<QColor>{}
+            << QStringLiteral("画像ファイル「%1」が見つかりません。");
+    }
+    void shownAtStartAndFromTheDialog() {
+        QFETCH(QString, name);
+        QFETCH(QList<QColor>, expected);
+        QFETCH(QString, message);
+        const QString path = file(name);
+        const bool shown = !expected.isEmpty();
+        const QStringList messages =
+            message.isEmpty() ? QStringList() : QStringList{message.arg(path)};
+        const auto said = [](const fixture::Cover& fx) {
+            QStringList texts;
+            for (const auto& m : fx.desktop.messages)
+                texts << m.text;
+            return texts;
+        };
+        QImage atStart;
+        {
+            fixture::Cover fx;
+            frmMain& f = fx.showCover(0, 0, path);
+            atStart = f.ime->shown();
+            QCOMPARE(said(fx), messages);
+            QCOMPARE(f.ime->hasPicture(), shown);
+            QCOMPARE(gSetting.strImage, path); // kept, even when it cannot be shown
+        }
+        QImage fromDialog;
+        {
+            fixture::Cover fx;
+            frmMain& f = fx.showCover(0, 0, QString());
+            fx.desktop.dialogAnswers << path;
+            instance<about::frmVer>().btnGazou->trigger();
+            fromDialog = f.ime->shown();
+            QCOMPARE(said(fx), messages);
+            QCOMPARE(gSetting.strImage, shown ? path : QString());
+            QCOMPARE(fx.iniText().contains("Image="), shown);
+        }
+        if (shown) {
+            QCOMPARE(atStart.size(), QSize(1920, 1080));
+            QVERIFY2(cornersAre(atStart, expected), qPrintable(cornersText(corners(atStart))));
+        }
+        QVERIFY(fromDialog == atStart); // both empty when refused
+    }
+
+    // With the band on at load the picture is as high as the work area, scaled from the copy at
+    // the screen's size: the same again from the dialog.
+    void sameResultWithTheBandOn() {
+        QImage atStart;
+        {
+            fixture::Cover fx;
+            atStart = fx.showCover(0, 1, file("big.jpg")).ime->shown();
+        }
+        fixture::Cover fx;
+        frmMain& f = fx.showCover(0, 1, QString());
+        fx.desktop.dialogAnswers << file("big.jpg");
+        instance<about::frmVer>().btnGazou->trigger();
+        QCOMPARE(atStart.size(), QSize(1920, 1040));
+        QVERIFY(cornersAre(atStart, upright()));
+        QVERIFY(f.ime->shown() == atStart);
+    }
+
+    // The band command rescales from the copy held at the screen's size and never reads the
+    // file: removed or replaced meanwhile, the picture stays as it was.
+    void bandCommandKeepsThePicture_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("file deleted") << "deleted";
+        QTest::newRow("file replaced by another picture") << "replaced";
+    }
+    void bandCommandKeepsThePicture() {
+        QFETCH(QString, meanwhile);
+        fixture::Cover fx;
+        const QString path = fx.dir.filePath("chosen.jpg");
+        QVERIFY(QFile::copy(file("big.jpg"), path));
+        frmMain& f = fx.showCover(0, 0, path);
+        const QImage before = f.ime->shown();
+        QVERIFY(QFile::remove(path));
+        if (meanwhile == u"replaced")
+            QVERIFY(QFile::copy(file("turned.jpg"), path));
+        auto& ver = instance<about::frmVer>();
+        ver.btnText->trigger(); // the band on
+        QCOMPARE(f.ime->shown().size(), QSize(1920, 1031));
+        QVERIFY2(cornersAre(f.ime->shown(), upright()),
+                 qPrintable(cornersText(corners(f.ime->shown()))));
+        ver.btnText->trigger(); // and off again
+        QVERIFY(f.ime->shown() == before);
+        QVERIFY(fx.desktop.messages.empty());
+        QVERIFY(f.ime->grab().toImage().pixelColor(100, 100) == before.pixelColor(100, 100));
+    }
+};
+
+QTEST_MAIN(TestPictureFiles)
+#include "tst_pictureFiles.moc"
