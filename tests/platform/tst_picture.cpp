@@ -117,6 +117,33 @@ private slots:
         }
     }
 
+    // JPEGs that the reader does not decode into the shrinking buffer (grey ones come in a
+    // format of their own) still come out at the asked size in the right colours.
+    void jpegColourModels_data() {
+        QTest::addColumn<QString>("colour"); // ImageMagick's canvas
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QColor>("expected");
+        QTest::newRow("colour") << "xc:#2060c0" << QStringList{} << QColor(0x20, 0x60, 0xc0);
+        QTest::newRow("grey") << "xc:gray40" << QStringList{} << QColor(102, 102, 102);
+        QTest::newRow("CMYK") << "xc:#c02020" << QStringList{"-colorspace", "CMYK"}
+                              << QColor(0xc0, 0x20, 0x20);
+    }
+    void jpegColourModels() {
+        QFETCH(QString, colour);
+        QFETCH(QStringList, extra);
+        QFETCH(QColor, expected);
+        const QString path =
+            m_dir.filePath(QStringLiteral("model-%1.jpg").arg(QTest::currentDataTag()));
+        const QString failure =
+            convert(QStringList{"-size", "640x480", colour} + extra + QStringList{path});
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QImage image = platform::picture::read(path, QSize(100, 70));
+        QCOMPARE(image.size(), QSize(100, 70));
+        QCOMPARE(image.format(), QImage::Format_RGB32);
+        const QColor seen = image.pixelColor(50, 35);
+        QVERIFY2(near(seen, expected), qPrintable(seen.name()));
+    }
+
     // The orientation tag turns the picture before it is stretched: the corners land where the
     // tag says, and a picture turned by a quarter is decoded at the transposed size (800 x 600
     // stored, asked for 90 x 160 upright: shrunk at the JPEG's reduced scale).
