@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 namespace platform::picture {
@@ -43,33 +44,37 @@ QImage readJpeg(QImageReader& reader, QSize stored, QSize target) {
                               double(stored.height()) / target.height());
     const int eighths = std::clamp(int(std::ceil(8 / f)), 1, 8);
     const QSize decoded((stored.width() * eighths + 7) / 8, (stored.height() * eighths + 7) / 8);
-    if (decoded == target)
+    if (decoded == target || decoded.width() < target.width() || decoded.height() < target.height())
         return readScaled(reader, target);
-    const size_t bytes = size_t(decoded.width()) * size_t(decoded.height()) * 4;
-    auto* buffer = static_cast<quint32*>(std::malloc(bytes));
+    using Pixels = std::unique_ptr<quint32, decltype(&std::free)>;
+    Pixels buffer(
+        static_cast<quint32*>(std::malloc(size_t(decoded.width()) * size_t(decoded.height()) * 4)),
+        &std::free);
     if (!buffer)
         throw std::bad_alloc();
-    const auto* bits = reinterpret_cast<const uchar*>(buffer);
-    QImage into(reinterpret_cast<uchar*>(buffer), decoded.width(), decoded.height(),
+    const auto* bits = reinterpret_cast<const uchar*>(buffer.get());
+    QImage into(reinterpret_cast<uchar*>(buffer.get()), decoded.width(), decoded.height(),
                 decoded.width() * 4, QImage::Format_RGB32);
     reader.setScaledSize(decoded);
     const bool read = reader.read(&into);
     if (!read || into.constBits() != bits) {
-        QImage theirs = read && into.constBits() != bits ? into : QImage();
-        into = QImage();
-        std::free(buffer);
+        const QImage theirs = read ? into : QImage();
         return theirs.isNull()
                    ? theirs
                    : theirs.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     into = QImage();
-    shrinkInPlace(buffer, decoded, target);
+    shrinkInPlace(buffer.get(), decoded, target);
     const size_t shrunk = size_t(target.width()) * size_t(target.height()) * 4;
-    if (auto* cut = static_cast<quint32*>(std::realloc(buffer, shrunk)))
-        buffer = cut;
-    return QImage(
-        reinterpret_cast<uchar*>(buffer), target.width(), target.height(), target.width() * 4,
-        QImage::Format_RGB32, [](void* pixels) { std::free(pixels); }, buffer);
+    if (auto* cut = static_cast<quint32*>(std::realloc(buffer.get(), shrunk))) {
+        (void)buffer.release();
+        buffer.reset(cut);
+    }
+    QImage image(
+        reinterpret_cast<uchar*>(buffer.get()), target.width(), target.height(), target.width() * 4,
+        QImage::Format_RGB32, [](void* pixels) { std::free(pixels); }, buffer.get());
+    (void)buffer.release(); // the image frees it now
+    return image;
 }
 
 // The picture turned as its orientation tag says, in the order the image readers turn it:
