@@ -148,6 +148,33 @@ private slots:
         QVERIFY(fx.desktop.messages.empty());
         QVERIFY(f.ime->grab().toImage().pixelColor(100, 100) == before.pixelColor(100, 100));
     }
+
+    // Images on several screens share one source: each screen size is decoded once, and an
+    // image at a size already held shows it without the file.
+    void imagesShareOneCopyPerSize() {
+        fixture::Cover fx;
+        const QString path = fx.dir.filePath("shared.jpg");
+        QVERIFY(QFile::copy(file("big.jpg"), path));
+        const auto image = [](QSize screen) {
+            auto w = std::make_unique<cover::StretchedImage>(nullptr);
+            w->setHeldSize(screen);
+            w->resize(screen);
+            w->show();
+            return w;
+        };
+        auto primary = image(QSize(1920, 1080));
+        primary->setPicture(path);
+        QCOMPARE(primary->shown().size(), QSize(1920, 1080));
+        auto second = image(QSize(1280, 1024));
+        second->setPicture(primary->source());
+        QCOMPARE(second->shown().size(), QSize(1280, 1024));
+        QVERIFY(cornersAre(second->shown(), upright()));
+        QVERIFY(QFile::remove(path));
+        auto third = image(QSize(1920, 1080));
+        third->setPicture(primary->source());
+        QCOMPARE(third->shown().cacheKey(), primary->shown().cacheKey());
+        QVERIFY(third->source()->holds(QSize(1280, 1024)));
+    }
 };
 
 QTEST_MAIN(TestPictureFiles)
