@@ -68,10 +68,13 @@ QByteArray toAnsi(const QString& text) {
     encoder().run(
         reinterpret_cast<const char*>(text.utf16()), text.size() * 2,
         [](const char* p, size_t left) -> size_t {
-            char16_t u;
+            char16_t u, next = 0;
             std::memcpy(&u, p, 2);
-            // A whole surrogate pair is one character and gets one "?".
-            return (QChar::isHighSurrogate(u) && left >= 4) ? 4 : 2;
+            if (left >= 4)
+                std::memcpy(&next, p + 2, 2);
+            // A whole surrogate pair is one character and gets one "?"; a high surrogate
+            // without its low half is one unit, and the character after it stays.
+            return (QChar::isHighSurrogate(u) && QChar::isLowSurrogate(next)) ? 4 : 2;
         },
         [](QByteArray& o) { o.append('?'); }, out);
     return out;

@@ -1,9 +1,8 @@
 #include "platform/profile.h"
 
 #include "platform/codepage.h"
-
-#include <QFile>
-#include <QSaveFile>
+#include "platform/profilefile.h"
+#include "platform/profileparse.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,272 +11,124 @@
 namespace platform::profile {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+using namespace parse;
 
-QByteArray trimBlanks(QByteArrayView v) {
-    qsizetype b = 0, e = v.size();
-    while (b < e && isBlank(v[b]))
-        ++b;
-    while (e > b && isBlank(v[e - 1]))
-        --e;
-    return v.sliced(b, e - b).toByteArray();
-}
+// A file's bytes as the line rules see them. A UTF-16LE file is matched through its lines in
+// code page 932, but every line a write does not touch goes back in its own UTF-16 units.
+struct Contents {
+    QByteArray raw;
+    bool utf16 = false;
+    QByteArray ansi;                 // UTF-16 files: the lines in code page 932
+    std::vector<qsizetype> rawStart; // UTF-16 files: where each line starts in raw, then the end
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-// Case-blind for ASCII letters only: the second byte of a two-byte character may look like an
-// ASCII letter (0x83 0x41 and 0x83 0x61 are different kana) and must match exactly.
-bool namesEqual(QByteArrayView a, QByteArrayView b) {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (codepage::isLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
-            if (a[i] != b[i] || a[i + 1] != b[i + 1])
-                return false;
-            ++i;
-        } else if (asciiLower(a[i]) != asciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Position of the first c outside two-byte characters, or -1.
-qsizetype findSingleByte(QByteArrayView v, char c) {
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        if (v[i] == c)
-            return i;
-        if (codepage::isLeadByte(static_cast<unsigned char>(v[i])))
-            ++i;
-    }
-    return -1;
-}
-
-QByteArray cutAtNul(QByteArray v) {
-    qsizetype n = v.indexOf('\0');
-    if (n >= 0)
-        v.truncate(n);
-    return v;
-}
-
-QByteArray unquote(QByteArray v) {
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        return v.mid(1, v.size() - 2);
-    return v;
-}
-
-struct Line {
-    enum Kind { Other, Header, Entry };
-    QByteArray text;   // without its line end
-    QByteArray ending; // "\r\n", "\n" or "" for a last line without one
-    Kind kind = Other;
-    QByteArray name;  // section name (Header) or key (Entry), trimmed
-    QByteArray value; // Entry: trimmed, quotes kept
+    QByteArrayView text() const { return utf16 ? QByteArrayView(ansi) : QByteArrayView(raw); }
 };
 
-Line classify(QByteArray text, QByteArray ending) {
+constexpr char kUtf16Bom[] = "\xFF\xFE";
+
+bool startsUtf16(QByteArrayView raw) { return raw.startsWith(QByteArrayView(kUtf16Bom, 2)); }
+
+QByteArray utf16Bytes(const QString& text) {
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// Splits the UTF-16 text into lines by the same rule as the scanner, so that the lines of the
+// converted text are the lines of the file, one for one.
+void decodeUtf16(Contents& c) {
+    const qsizetype units = (c.raw.size() - 2) / 2;
+    auto unit = [&](qsizetype i) {
+        char16_t u;
+        std::memcpy(&u, c.raw.constData() + 2 + 2 * i, 2);
+        return u;
+    };
+    qsizetype begin = 0;
+    while (begin < units) {
+        qsizetype end = begin;
+        while (end < units && unit(end) != u'\r' && unit(end) != u'\n')
+            ++end;
+        if (end < units)
+            end += (unit(end) == u'\r' && end + 1 < units && unit(end + 1) == u'\n') ? 2 : 1;
+        QString line(end - begin, Qt::Uninitialized);
+        std::memcpy(line.data(), c.raw.constData() + 2 + 2 * begin, size_t(end - begin) * 2);
+        c.rawStart.push_back(2 + 2 * begin);
+        c.ansi += codepage::toAnsi(line);
+        begin = end;
+    }
+    c.rawStart.push_back(c.raw.size()); // an odd last byte stays with the last line
+}
+
+Contents fromBytes(QByteArray raw) {
+    Contents c;
+    c.raw = std::move(raw);
+    if (startsUtf16(c.raw)) {
+        c.utf16 = true;
+        decodeUtf16(c);
+    }
+    return c;
+}
+
+// A file that cannot be read reads as a missing one: the caller gets its defaults.
+Contents load(const QString& fileName) {
+    QByteArray raw;
+    if (file::read(fileName, raw) != file::ReadResult::Read)
+        raw.clear();
+    return fromBytes(std::move(raw));
+}
+
+QByteArray applyEdit(const Contents& c, const std::vector<Line>& lines, const Edit& e) {
+    auto start = [&](std::size_t i) -> qsizetype {
+        if (c.utf16)
+            return c.rawStart[i];
+        return i < lines.size() ? lines[i].text.data() - c.raw.constData() : c.raw.size();
+    };
+    const QByteArray replacement =
+        c.utf16 ? utf16Bytes(codepage::fromAnsi(e.replacement)) : e.replacement;
+    QByteArray out;
+    const qsizetype head = start(e.first), tail = start(e.end);
+    out.reserve(head + replacement.size() + c.raw.size() - tail);
+    out.append(QByteArrayView(c.raw).first(head)).append(replacement);
+    out.append(QByteArrayView(c.raw).sliced(tail));
+    return out;
+}
+
+bool holdsLineBreak(QByteArrayView v) {
+    v = cutAtNul(v);
+    return v.contains('\r') || v.contains('\n');
+}
+
+// The name a line gives to the key lists.
+QByteArrayView listedName(const Line& line) {
+    return line.kind == Line::Entry ? line.name : trimBlanks(cutAtNul(line.text));
+}
+
+std::uint32_t copyString(QByteArrayView v, char* buffer, std::uint32_t size) {
+    const std::uint32_t n = std::min<std::uint32_t>(std::uint32_t(v.size()), size - 1);
+    if (n > 0)
+        std::memcpy(buffer, v.data(), n);
+    buffer[n] = '\0';
+    return n;
+}
+
+void listSectionNames(QByteArrayView text, ListWriter& list) {
+    Scanner s(text);
     Line line;
-    line.text = std::move(text);
-    line.ending = std::move(ending);
-    QByteArray t = trimBlanks(line.text);
-    if (t.isEmpty() || t.front() == ';')
-        return line;
-    if (t.front() == '[') {
-        QByteArrayView inner = QByteArrayView(t).sliced(1);
-        qsizetype close = findSingleByte(inner, ']');
-        line.kind = Line::Header;
-        line.name = cutAtNul(trimBlanks(close >= 0 ? inner.first(close) : inner));
-        return line;
-    }
-    qsizetype eq = t.indexOf('=');
-    if (eq < 0)
-        return line;
-    line.kind = Line::Entry;
-    line.name = cutAtNul(trimBlanks(QByteArrayView(t).first(eq)));
-    line.value = cutAtNul(trimBlanks(QByteArrayView(t).sliced(eq + 1)));
-    return line;
+    while (s.next(line))
+        if (line.kind == Line::Header && !line.name.isEmpty())
+            list.add(line.name);
 }
-
-class Document {
-public:
-    // False when the file exists but cannot be read.
-    bool load(const QString& fileName) {
-        QFile f(fileName);
-        if (!f.exists())
-            return true;
-        if (!f.open(QIODevice::ReadOnly))
-            return false;
-        QByteArray all = f.readAll();
-        if (f.error() != QFileDevice::NoError)
-            return false;
-        qsizetype pos = 0;
-        while (pos < all.size()) {
-            qsizetype nl = all.indexOf('\n', pos);
-            qsizetype end = nl < 0 ? all.size() : nl;
-            qsizetype textEnd = (end > pos && all[end - 1] == '\r') ? end - 1 : end;
-            QByteArray ending = all.mid(textEnd, (nl < 0 ? end : nl + 1) - textEnd);
-            m_lines.push_back(classify(all.mid(pos, textEnd - pos), std::move(ending)));
-            pos = nl < 0 ? all.size() : nl + 1;
-        }
-        return true;
-    }
-
-    bool save(const QString& fileName) const {
-        QSaveFile f(fileName);
-        if (!f.open(QIODevice::WriteOnly))
-            return false;
-        for (const Line& l : m_lines) {
-            f.write(l.text);
-            f.write(l.ending);
-        }
-        return f.commit();
-    }
-
-    // Index of the first header named section, or -1.
-    qsizetype findSection(QByteArrayView section) const {
-        QByteArray want = trimBlanks(section);
-        for (size_t i = 0; i < m_lines.size(); ++i)
-            if (m_lines[i].kind == Line::Header && namesEqual(m_lines[i].name, want))
-                return qsizetype(i);
-        return -1;
-    }
-
-    // One past the last line of the section whose header is at index header.
-    qsizetype sectionEnd(qsizetype header) const {
-        qsizetype i = header + 1;
-        while (i < qsizetype(m_lines.size()) && m_lines[i].kind != Line::Header)
-            ++i;
-        return i;
-    }
-
-    qsizetype findKey(qsizetype header, QByteArrayView key) const {
-        QByteArray want = trimBlanks(key);
-        if (header < 0 || want.isEmpty())
-            return -1;
-        for (qsizetype i = header + 1, end = sectionEnd(header); i < end; ++i)
-            if (m_lines[i].kind == Line::Entry && namesEqual(m_lines[i].name, want))
-                return i;
-        return -1;
-    }
-
-    std::optional<QByteArray> value(QByteArrayView section, QByteArrayView key) const {
-        qsizetype k = findKey(findSection(section), key);
-        if (k < 0)
-            return std::nullopt;
-        return unquote(m_lines[k].value);
-    }
-
-    std::vector<QByteArray> sectionItems(QByteArrayView section) const {
-        std::vector<QByteArray> items;
-        qsizetype h = findSection(section);
-        if (h < 0)
-            return items;
-        for (qsizetype i = h + 1, end = sectionEnd(h); i < end; ++i) {
-            const Line& l = m_lines[i];
-            if (l.kind == Line::Entry)
-                items.push_back(l.name + '=' + l.value);
-            else if (QByteArray t = cutAtNul(trimBlanks(l.text)); !t.isEmpty() && t.front() != ';')
-                items.push_back(t);
-        }
-        return items;
-    }
-
-    std::vector<QByteArray> sectionNames() const {
-        std::vector<QByteArray> names;
-        for (const Line& l : m_lines)
-            if (l.kind == Line::Header)
-                names.push_back(l.name);
-        return names;
-    }
-
-    void setValue(const QByteArray& section, const QByteArray& key, const QByteArray& value) {
-        qsizetype h = findSection(section);
-        if (h < 0) {
-            endLastLine();
-            m_lines.push_back(classify('[' + trimBlanks(section) + ']', "\r\n"));
-            m_lines.push_back(classify(trimBlanks(key) + '=' + value, "\r\n"));
-            return;
-        }
-        if (qsizetype k = findKey(h, key); k >= 0) {
-            Line& l = m_lines[k];
-            l = classify(l.name + '=' + value, l.ending.isEmpty() ? "\r\n" : l.ending);
-            return;
-        }
-        // After the section's last non-blank line, so blank lines before the next section stay.
-        qsizetype at = sectionEnd(h);
-        while (at > h + 1 && m_lines[at - 1].kind == Line::Other &&
-               trimBlanks(m_lines[at - 1].text).isEmpty())
-            --at;
-        if (m_lines[at - 1].ending.isEmpty())
-            m_lines[at - 1].ending = "\r\n";
-        m_lines.insert(m_lines.begin() + at, classify(trimBlanks(key) + '=' + value, "\r\n"));
-    }
-
-    bool removeKey(const QByteArray& section, const QByteArray& key) {
-        qsizetype k = findKey(findSection(section), key);
-        if (k < 0)
-            return false;
-        m_lines.erase(m_lines.begin() + k);
-        return true;
-    }
-
-    bool removeSection(const QByteArray& section) {
-        qsizetype h = findSection(section);
-        if (h < 0)
-            return false;
-        m_lines.erase(m_lines.begin() + h, m_lines.begin() + sectionEnd(h));
-        return true;
-    }
-
-private:
-    void endLastLine() {
-        if (!m_lines.empty() && m_lines.back().ending.isEmpty())
-            m_lines.back().ending = "\r\n";
-    }
-
-    std::vector<Line> m_lines;
-};
-
-// Writes NUL-ended items and the closing NUL; cuts the list to fit as the original routines do.
-std::uint32_t fillList(const std::vector<QByteArray>& items, char* buffer, std::uint32_t size) {
-    if (size == 0)
-        return 0;
-    if (size == 1) {
-        buffer[0] = '\0';
-        return 0;
-    }
-    std::uint32_t pos = 0;
-    for (const QByteArray& item : items) {
-        std::uint32_t room = size - 2 - pos; // keep one NUL for the item, one for the list
-        if (std::uint32_t(item.size()) > room) {
-            std::memcpy(buffer + pos, item.constData(), room);
-            buffer[size - 2] = '\0';
-            buffer[size - 1] = '\0';
-            return size - 2;
-        }
-        std::memcpy(buffer + pos, item.constData(), item.size());
-        pos += item.size();
-        buffer[pos++] = '\0';
-    }
-    buffer[pos] = '\0';
-    if (pos == 0 && size >= 2)
-        buffer[1] = '\0';
-    return pos;
-}
-
-bool holdsLineBreak(const QByteArray& v) { return v.contains('\r') || v.contains('\n'); }
 
 } // namespace
 
 std::uint32_t getPrivateProfileInt(const QByteArray& section, const QByteArray& key,
                                    std::int32_t defaultValue, const QString& fileName) {
-    Document doc;
-    doc.load(fileName);
-    std::optional<QByteArray> v = doc.value(section, key);
+    const Contents c = load(fileName);
+    std::optional<QByteArrayView> v = findValue(c.text(), section, key);
     if (!v || v->isEmpty())
         return static_cast<std::uint32_t>(defaultValue);
 
     QByteArrayView t = *v;
+    while (!t.isEmpty() && isBlank(t.front()))
+        t = t.sliced(1);
     bool negative = false;
     if (!t.empty() && (t.front() == '-' || t.front() == '+')) {
         negative = t.front() == '-';
@@ -289,14 +140,14 @@ std::uint32_t getPrivateProfileInt(const QByteArray& section, const QByteArray& 
         t = t.sliced(2);
     }
     std::uint32_t n = 0;
-    for (char c : t) {
+    for (char ch : t) {
         std::uint32_t d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
+        if (ch >= '0' && ch <= '9')
+            d = ch - '0';
+        else if (base == 16 && ch >= 'a' && ch <= 'f')
+            d = ch - 'a' + 10;
+        else if (base == 16 && ch >= 'A' && ch <= 'F')
+            d = ch - 'A' + 10;
         else
             break;
         n = n * base + d; // wraps modulo 2^32
@@ -304,58 +155,72 @@ std::uint32_t getPrivateProfileInt(const QByteArray& section, const QByteArray& 
     return negative ? 0u - n : n;
 }
 
-std::uint32_t getPrivateProfileString(const QByteArray& section, const QByteArray& key,
+std::uint32_t getPrivateProfileString(const std::optional<QByteArray>& section,
+                                      const std::optional<QByteArray>& key,
                                       const QByteArray& defaultValue, char* buffer,
                                       std::uint32_t size, const QString& fileName) {
     if (size == 0)
         return 0;
-    Document doc;
-    doc.load(fileName);
-    QByteArray v = doc.value(section, key).value_or(cutAtNul(defaultValue));
-    std::uint32_t n = std::min<std::uint32_t>(std::uint32_t(v.size()), size - 1);
-    std::memcpy(buffer, v.constData(), n);
-    buffer[n] = '\0';
-    return n;
+    const Contents c = load(fileName);
+    if (!section || !key) {
+        ListWriter list(buffer, size);
+        if (!section) {
+            listSectionNames(c.text(), list);
+        } else {
+            forEachLineOfSection(c.text(), *section, [&](const Line& line) {
+                if (line.listed())
+                    list.add(listedName(line));
+                return true;
+            });
+        }
+        return list.finish();
+    }
+    std::optional<QByteArrayView> v = findValue(c.text(), *section, *key);
+    return copyString(v ? *v : trimTrailingBlanks(cutAtNul(defaultValue)), buffer, size);
 }
 
 std::uint32_t getPrivateProfileSection(const QByteArray& section, char* buffer, std::uint32_t size,
                                        const QString& fileName) {
-    Document doc;
-    doc.load(fileName);
-    return fillList(doc.sectionItems(section), buffer, size);
+    const Contents c = load(fileName);
+    ListWriter list(buffer, size);
+    forEachLineOfSection(c.text(), section, [&](const Line& line) {
+        if (line.kind == Line::Entry && !line.commented)
+            list.add(line.name, "=", line.value);
+        else if (line.kind == Line::Bare)
+            list.add(listedName(line));
+        return true;
+    });
+    return list.finish();
 }
 
 std::uint32_t getPrivateProfileSectionNames(char* buffer, std::uint32_t size,
                                             const QString& fileName) {
-    Document doc;
-    doc.load(fileName);
-    return fillList(doc.sectionNames(), buffer, size);
+    const Contents c = load(fileName);
+    ListWriter list(buffer, size);
+    listSectionNames(c.text(), list);
+    return list.finish();
 }
 
-bool writePrivateProfileString(const QByteArray& sectionArg,
-                               const std::optional<QByteArray>& keyArg,
-                               const std::optional<QByteArray>& valueArg, const QString& fileName) {
-    // The arguments are C strings to callers of the original routines: they end at a NUL.
-    QByteArray section = cutAtNul(sectionArg);
-    std::optional<QByteArray> key, value;
-    if (keyArg)
-        key = cutAtNul(*keyArg);
-    if (valueArg)
-        value = cutAtNul(*valueArg);
-    if (holdsLineBreak(section) || (key && holdsLineBreak(*key)) ||
+bool writePrivateProfileString(const std::optional<QByteArray>& section,
+                               const std::optional<QByteArray>& key,
+                               const std::optional<QByteArray>& value, const QString& fileName) {
+    if (!section)
+        return false;
+    if (holdsLineBreak(*section) || (key && holdsLineBreak(*key)) ||
         (value && holdsLineBreak(*value)))
         return false;
-    Document doc;
-    if (!doc.load(fileName))
-        return false;
-    if (!key) {
-        return !doc.removeSection(section) || doc.save(fileName);
-    }
-    if (!value) {
-        return !doc.removeKey(section, *key) || doc.save(fileName);
-    }
-    doc.setValue(section, *key, *value);
-    return doc.save(fileName);
+    const bool setting = key && value;
+    return file::update(
+        fileName, setting, [&](QByteArrayView current, bool) -> std::optional<QByteArray> {
+            const Contents c = fromBytes(current.toByteArray());
+            const std::vector<Line> lines = splitLines(c.text());
+            std::optional<Edit> e = !key     ? removeSection(lines, *section)
+                                    : !value ? removeKey(lines, *section, *key)
+                                             : parse::setValue(lines, *section, *key, *value);
+            if (!e)
+                return std::nullopt;
+            return applyEdit(c, lines, *e);
+        });
 }
 
 } // namespace platform::profile

@@ -13,7 +13,8 @@ namespace {
 using platform::codepage::fromAnsi;
 using platform::codepage::toAnsi;
 
-// Every member receives text into a buffer of this many bytes, as the original did.
+// Every member receives text into a buffer of this many bytes: a value or list longer than
+// 32766 bytes comes back cut, as this program has always read its settings.
 constexpr std::uint32_t kBufferSize = 0x7FFF;
 
 } // namespace

@@ -1,0 +1,337 @@
+#include "platform/profilefile.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <chrono>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform::profile::file {
+namespace {
+
+// Closes the descriptor when the call ends; the lock goes with it.
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+int openRetrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do
+        fd = ::open(path, flags | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Waits for the lock a bounded time: a process that hangs holding it must not hang us.
+bool lockBounded(int fd, int operation) {
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(kLockWaitMs);
+    auto pause = milliseconds(1);
+    for (;;) {
+        if (::flock(fd, operation | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK || steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, milliseconds(16));
+    }
+}
+
+enum class Same { Yes, Replaced, Failed };
+
+// Whether the locked descriptor is still the file at path: another writer may have renamed a
+// new copy over it, or removed it, while we waited for the lock.
+Same stillAtPath(int fd, const char* path, struct stat& st) {
+    if (::fstat(fd, &st) != 0)
+        return Same::Failed;
+    struct stat now;
+    if (::stat(path, &now) != 0)
+        return errno == ENOENT ? Same::Replaced : Same::Failed;
+    return (now.st_dev == st.st_dev && now.st_ino == st.st_ino) ? Same::Yes : Same::Replaced;
+}
+
+bool readAll(int fd, off_t sizeHint, QByteArray& out) {
+    out.resize(qsizetype(sizeHint) + 1);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == out.size())
+            out.resize(out.size() * 2);
+        ssize_t n = ::read(fd, out.data() + got, size_t(out.size() - got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            out.clear();
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    out.truncate(got);
+    return true;
+}
+
+// Writes every byte, at offset when given (pwrite) or at the file position.
+bool writeAll(int fd, QByteArrayView data, off_t offset = -1) {
+    const char* p = data.data();
+    size_t left = size_t(data.size());
+    while (left > 0) {
+        ssize_t n = offset >= 0 ? ::pwrite(fd, p, left, offset) : ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += n;
+        left -= size_t(n);
+        if (offset >= 0)
+            offset += n;
+    }
+    return true;
+}
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiAlnum(char c) { return isAsciiLetter(c) || (c >= '0' && c <= '9'); }
+
+constexpr int kRandomChars = 6;
+
+// ".<name>.XXXXXX.tmp": the temporary copy a write makes beside the file.
+bool isOurTemporary(QByteArrayView entry, QByteArrayView base) {
+    const qsizetype size = 1 + base.size() + 1 + kRandomChars + 4;
+    if (entry.size() != size || entry[0] != '.' || !entry.sliced(1).startsWith(base) ||
+        entry[1 + base.size()] != '.' || !entry.endsWith(".tmp"))
+        return false;
+    for (char c : entry.sliced(base.size() + 2, kRandomChars))
+        if (!isAsciiAlnum(c))
+            return false;
+    return true;
+}
+
+// "<name>.XXXXXX", six random letters: what earlier versions of the program left when killed
+// between writing their copy and renaming it. A user's own file may look alike
+// ("Pavonel.ini.backup", "Pavonel.ini.Backup", "Pavonel.ini.BACKUP"), so only a run of letters
+// that no word has is taken: an upper-case letter right after a lower-case one. Random names
+// have one about nine times in ten; the rest are left where they are.
+bool isEarlierTemporary(QByteArrayView entry, QByteArrayView base) {
+    if (entry.size() != base.size() + 1 + kRandomChars || !entry.startsWith(base) ||
+        entry[base.size()] != '.')
+        return false;
+    const QByteArrayView tail = entry.sliced(base.size() + 1);
+    bool upperAfterLower = false;
+    for (qsizetype i = 0; i < tail.size(); ++i) {
+        if (!isAsciiLetter(tail[i]))
+            return false;
+        if (i > 0 && tail[i] >= 'A' && tail[i] <= 'Z' && tail[i - 1] >= 'a' && tail[i - 1] <= 'z')
+            upperAfterLower = true;
+    }
+    return upperAfterLower;
+}
+
+// Removes temporary copies left by writes that were killed. Called under the exclusive lock, so
+// no living write of this file has a copy at that moment. Only regular files of our own user go;
+// a copy that cannot be removed is no reason to fail the write.
+void removeLeftovers(int dirFd, QByteArrayView base) {
+    int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
+        return;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return;
+    }
+    while (dirent* e = ::readdir(dir)) {
+        const QByteArrayView name(e->d_name);
+        if (!isOurTemporary(name, base) && !isEarlierTemporary(name, base))
+            continue;
+        struct stat st;
+        if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            ::unlinkat(dirFd, e->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+QByteArray randomChars() {
+    static constexpr char kChars[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray s(kRandomChars, '\0');
+    for (char& c : s)
+        c = kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))];
+    return s;
+}
+
+// Rewrites the file itself. This is the fallback for a folder that takes no new file while the
+// file is writable: it is not atomic against a crash in the middle, so everything that can fail
+// early does: the new content is complete before the first byte is written, and its space is
+// reserved so that a full disk shows before anything is overwritten. Readers wait on the lock.
+bool rewriteInPlace(int fd, const struct stat& st, QByteArrayView data, QByteArrayView old) {
+    if (!data.isEmpty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(data.size())) != 0) {
+        // Without reservation only a file that does not grow is safe to rewrite.
+        if ((errno != EOPNOTSUPP && errno != ENOSYS) || data.size() > st.st_size)
+            return false;
+    }
+    if (!writeAll(fd, data, 0) || ::ftruncate(fd, off_t(data.size())) != 0 || ::fsync(fd) != 0) {
+        // Best effort to put the old bytes back; the call fails either way.
+        if (writeAll(fd, old, 0))
+            (void)::ftruncate(fd, off_t(old.size()));
+        return false;
+    }
+    return true;
+}
+
+// Replaces the file at dirFd/base with data: a complete copy in the same folder, made durable,
+// then renamed over the file. Any failure removes the copy and leaves the file as it was.
+bool replace(int fd, bool writable, const struct stat& st, int dirFd, const QByteArray& base,
+             QByteArrayView data, QByteArrayView old) {
+    removeLeftovers(dirFd, base);
+    QByteArray temporary;
+    int tfd = -1;
+    for (int attempt = 0; attempt < 100 && tfd < 0; ++attempt) {
+        temporary = '.' + base + '.' + randomChars() + ".tmp";
+        do
+            tfd = ::openat(dirFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                           st.st_mode & 0777);
+        while (tfd < 0 && errno == EINTR);
+        if (tfd < 0 && errno != EEXIST) {
+            if ((errno == EACCES || errno == EPERM) && writable)
+                return rewriteInPlace(fd, st, data, old);
+            return false;
+        }
+    }
+    if (tfd < 0)
+        return false;
+    // The copy takes the file's permission bits, which the umask may have narrowed; a file
+    // system that keeps no bits refuses this, which is no reason to lose the write.
+    (void)::fchmod(tfd, st.st_mode & 07777);
+    bool ok = writeAll(tfd, data) && ::fsync(tfd) == 0;
+    ok = (::close(tfd) == 0) && ok;
+    ok = ok && ::renameat(dirFd, temporary.constData(), dirFd, base.constData()) == 0;
+    if (!ok) {
+        const int saved = errno;
+        ::unlinkat(dirFd, temporary.constData(), 0);
+        errno = saved;
+        return false;
+    }
+    // The rename is durable once the folder is; folders of some file systems cannot be synced.
+    return ::fsync(dirFd) == 0 || errno == EINVAL || errno == EROFS || errno == EBADF;
+}
+
+} // namespace
+
+ReadResult read(const QString& path, QByteArray& content) {
+    content.clear();
+    const QByteArray p = QFile::encodeName(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        Fd fd(openRetrying(p.constData(), O_RDONLY | O_NONBLOCK));
+        if (fd.get() < 0)
+            return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+        struct stat st;
+        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+            return ReadResult::Failed;
+        // Without the lock (a writer hung for seconds) the renamed copies still never show a
+        // half file; only an in-place rewrite could.
+        if (lockBounded(fd.get(), LOCK_SH)) {
+            Same same = stillAtPath(fd.get(), p.constData(), st);
+            if (same == Same::Replaced)
+                continue;
+            if (same == Same::Failed)
+                return ReadResult::Failed;
+        }
+        return readAll(fd.get(), st.st_size, content) ? ReadResult::Read : ReadResult::Failed;
+    }
+    return ReadResult::Failed;
+}
+
+bool update(const QString& path, bool createIfMissing, const Change& change) {
+    const QByteArray p = QFile::encodeName(path);
+    const qsizetype slash = p.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? "/" : p.left(slash);
+    const QByteArray base = p.sliced(slash + 1);
+    if (base.isEmpty())
+        return false;
+
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        bool created = false;
+        bool writable = true;
+        int raw = openRetrying(p.constData(), O_RDWR | O_NONBLOCK);
+        if (raw < 0 && (errno == EACCES || errno == EPERM)) {
+            // A read-only file in a writable folder can still be replaced.
+            writable = false;
+            raw = openRetrying(p.constData(), O_RDONLY | O_NONBLOCK);
+        }
+        if (raw < 0) {
+            // Only "no such file" means missing: any other failure is no empty file.
+            if (errno != ENOENT)
+                return false;
+            if (!createIfMissing)
+                return true;
+            raw = openRetrying(p.constData(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK, 0666);
+            if (raw < 0) {
+                if (errno == EEXIST)
+                    continue; // another process made it first: use theirs
+                return false;
+            }
+            created = true;
+        }
+        Fd fd(raw);
+        if (!lockBounded(fd.get(), LOCK_EX))
+            return false;
+        struct stat st;
+        Same same = stillAtPath(fd.get(), p.constData(), st);
+        if (same == Same::Replaced)
+            continue;
+        if (same == Same::Failed || !S_ISREG(st.st_mode))
+            return false;
+
+        // Removes a file this call created and could not fill, if it is still ours.
+        auto dropCreated = [&] {
+            struct stat now;
+            if (created && stillAtPath(fd.get(), p.constData(), now) == Same::Yes)
+                ::unlink(p.constData());
+        };
+        QByteArray current;
+        if (!readAll(fd.get(), st.st_size, current))
+            return false;
+        std::optional<QByteArray> next = change(current, created);
+        if (!next) {
+            dropCreated();
+            return true;
+        }
+        Fd dir(openRetrying(folder.constData(), O_RDONLY | O_DIRECTORY));
+        if (dir.get() < 0) {
+            dropCreated();
+            return false;
+        }
+        if (!replace(fd.get(), writable, st, dir.get(), base, *next, current)) {
+            dropCreated();
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace platform::profile::file

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The settings file on disk. Every call opens, locks and closes the file: nothing is cached, so
+// another process's change is seen by the next call.
+//
+// Readers hold a shared lock on the file, writers an exclusive one around the whole
+// read-modify-write, so two processes never undo each other's writes. A write replaces the file
+// by renaming a complete new copy over it; where the folder takes no new file but the file itself
+// is writable, the file is rewritten in place with its space reserved first. Either way a
+// failure leaves the old file as it was.
+namespace platform::profile::file {
+
+enum class ReadResult { Read, Missing, Failed };
+
+// The whole file into content. Missing only when the file does not exist; Failed when it exists
+// but cannot be read (then content is empty).
+ReadResult read(const QString& path, QByteArray& content);
+
+// What a write does with the current bytes (missing: the file does not exist): the new bytes,
+// or nullopt to leave the file as it is.
+using Change = std::function<std::optional<QByteArray>(QByteArrayView current, bool missing)>;
+
+// Applies change under the exclusive lock and writes its result. A missing file is created only
+// when createIfMissing. Returns false when the file could not be read, locked or written; the
+// file is then unchanged (and a file this call created is removed again).
+bool update(const QString& path, bool createIfMissing, const Change& change);
+
+// The longest a call waits for another process's lock before it gives up (writes return false;
+// reads go on without the lock).
+inline constexpr int kLockWaitMs = 5000;
+
+} // namespace platform::profile::file
