@@ -109,12 +109,16 @@ std::uint32_t copyString(QByteArrayView v, char* buffer, std::uint32_t size) {
     return n;
 }
 
-void listSectionNames(QByteArrayView text, ListWriter& list) {
-    Scanner s(text);
-    Line line;
-    while (s.next(line))
+void listSectionNames(QByteArrayView all, ListWriter& list) {
+    Scanner s(all);
+    QByteArrayView text, ending;
+    while (s.next(text, ending)) {
+        if (!mayBeHeader(text))
+            continue;
+        const Line line = classify(text, ending);
         if (line.kind == Line::Header && !line.name.isEmpty())
             list.add(line.name);
+    }
 }
 
 } // namespace

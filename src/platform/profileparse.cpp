@@ -149,27 +149,40 @@ Line classify(QByteArrayView text, QByteArrayView ending) {
     return line;
 }
 
-bool Scanner::next(Line& line) {
+bool Scanner::next(QByteArrayView& text, QByteArrayView& ending) {
     const qsizetype size = m_all.size();
     if (m_pos >= size)
         return false;
     const char* base = m_all.data();
-    if (m_nextLf < m_pos) {
-        const void* lf = std::memchr(base + m_pos, '\n', size_t(size - m_pos));
-        m_nextLf = lf ? static_cast<const char*>(lf) - base : size;
-    }
-    // A CR before the next LF ends the line there: alone, or as the CR of CR LF.
-    qsizetype textEnd = m_nextLf;
-    if (const void* cr = std::memchr(base + m_pos, '\r', size_t(m_nextLf - m_pos)))
-        textEnd = static_cast<const char*>(cr) - base;
-    qsizetype lineEnd;
-    if (textEnd < m_nextLf)
+    // The next CR and LF are remembered until passed, so each byte is searched once.
+    auto seek = [&](qsizetype& next, char c) {
+        if (next < m_pos) {
+            const void* hit = std::memchr(base + m_pos, c, size_t(size - m_pos));
+            next = hit ? static_cast<const char*>(hit) - base : size;
+        }
+    };
+    seek(m_nextLf, '\n');
+    seek(m_nextCr, '\r');
+    qsizetype textEnd, lineEnd;
+    if (m_nextCr < m_nextLf) {
+        // A CR ends the line: alone, or as the CR of CR LF.
+        textEnd = m_nextCr;
         lineEnd = textEnd + 1 == m_nextLf ? m_nextLf + 1 : textEnd + 1;
-    else
+    } else {
+        textEnd = m_nextLf;
         lineEnd = std::min(m_nextLf + 1, size);
-    line = classify(m_all.sliced(m_pos, textEnd - m_pos),
-                    m_all.sliced(textEnd, lineEnd - textEnd));
+    }
+    text = m_all.sliced(m_pos, textEnd - m_pos);
+    ending = m_all.sliced(textEnd, lineEnd - textEnd);
     m_pos = lineEnd;
+    return true;
+}
+
+bool Scanner::next(Line& line) {
+    QByteArrayView text, ending;
+    if (!next(text, ending))
+        return false;
+    line = classify(text, ending);
     return true;
 }
 

@@ -48,6 +48,8 @@ class Scanner {
 public:
     explicit Scanner(QByteArrayView all) : m_all(all) {}
     bool next(Line& line);
+    // The next line's text and ending, unclassified.
+    bool next(QByteArrayView& text, QByteArrayView& ending);
     // Offset of the next line's first byte.
     qsizetype offset() const { return m_pos; }
 
@@ -55,7 +57,17 @@ private:
     QByteArrayView m_all;
     qsizetype m_pos = 0;
     qsizetype m_nextLf = -1; // position of the next LF at or after m_pos, or size when none
+    qsizetype m_nextCr = -1; // the same for CR
 };
+
+// Whether the line could be a header: its first non-blank byte is "[". Lets a search skip the
+// lines of other sections without taking them apart.
+inline bool mayBeHeader(QByteArrayView text) {
+    for (char c : text)
+        if (!isBlank(c))
+            return c == '[';
+    return false;
+}
 
 // The first section named section ("" = the lines before the first header). Calls f(line) for
 // each line of it after its header and returns whether the section exists; the lines before
@@ -63,10 +75,13 @@ private:
 template <typename F> bool forEachLineOfSection(QByteArrayView all, QByteArrayView section, F f) {
     const QByteArrayView want = trimBlanks(cutAtNul(section));
     Scanner s(all);
-    Line line;
+    QByteArrayView text, ending;
     bool inside = want.isEmpty();
     bool found = inside;
-    while (s.next(line)) {
+    while (s.next(text, ending)) {
+        if (!inside && !mayBeHeader(text))
+            continue;
+        const Line line = classify(text, ending);
         if (line.kind == Line::Header) {
             if (inside)
                 return true;

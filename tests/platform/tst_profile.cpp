@@ -21,7 +21,8 @@ namespace {
 
 const QByteArray kMissing = "<missing>";
 
-// The fixture of the reading tests, as the original system's files look: code page 932, CR LF.
+// The fixture of the reading tests: a settings file in code page 932 with CR LF, and every kind
+// of line the profile rules read in their own way.
 QByteArray readingFixture() {
     return toAnsi(QStringLiteral("; settings\r\n"
                                  "top=before any section\r\n"
@@ -35,6 +36,12 @@ QByteArray readingFixture() {
                                  "Dup=second\r\n"
                                  "\t Spaced Key \t= v\r\n"
                                  "LfOnly=lf\n"
+                                 "LoneCr=cr\rAfterCr=next\r\n"
+                                 "[Unclosed\r\n"
+                                 "InUnclosed=yes\r\n"
+                                 "\x0B\x0C Ctl\x1A=\x1A value\x0B\r\n"
+                                 "=empty name\r\n"
+                                 ";Commented=found\r\n"
                                  "[pavonel]\r\n"
                                  "Transparent=9\r\n"
                                  "Later=in second section\r\n"
@@ -46,6 +53,10 @@ QByteArray readingFixture() {
                                  "k=fullwidth\r\n"
                                  "[  padded  ]\r\n"
                                  "k=padded\r\n"
+                                 "[a]b] c]\r\n"
+                                 "k=to the last bracket\r\n"
+                                 "[]\r\n"
+                                 "k=under empty header\r\n"
                                  "[last]\r\n"
                                  "k=no line end"));
 }
@@ -55,6 +66,10 @@ QByteArray readString(const QString& file, const QByteArray& section, const QByt
     QByteArray buffer(qMax<std::uint32_t>(size, 1), '\xAA');
     std::uint32_t n = getPrivateProfileString(section, key, kMissing, buffer.data(), size, file);
     return buffer.left(n);
+}
+
+QByteArray utf16(const QString& text) {
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
 
 } // namespace
@@ -84,7 +99,16 @@ private slots:
         row("first of two equal keys", "Pavonel", "Dup", "first");
         row("blanks around the key asked for", "Pavonel", " \tSpaced Key  ", "v");
         row("line ending LF only", "Pavonel", "LfOnly", "lf");
-        row("lines before any section belong to none", "", "top", kMissing);
+        row("lines before any section are the section \"\"", "", "top", "before any section");
+        row("lone CR ends a line", "Pavonel", "LoneCr", "cr");
+        row("line after a lone CR", "Pavonel", "AfterCr", "next");
+        row("[ without ] is no header", "Pavonel", "InUnclosed", "yes");
+        row("[ without ] names no section", "Unclosed", "InUnclosed", kMissing);
+        row("header name runs to the last ]", "a]b] c", "k", "to the last bracket");
+        row("blanks 0B 0C 1A are trimmed", "Pavonel", "Ctl", "value");
+        row("empty key name", "Pavonel", "", "empty name");
+        row("key behind ; is found", "Pavonel", ";Commented", "found");
+        row("[] is not the section \"\"", "", "k", kMissing);
         row("section name with trail byte 0x5D", QStringLiteral("ゾ"), "k", "zo");
         row("two-byte name", QStringLiteral("ア"), "k", "a");
         row("kana differing only in an ASCII-like trail byte", QStringLiteral("ャ"), "k", kMissing);
@@ -128,6 +152,8 @@ private slots:
         QTest::newRow("no digits") << QByteArray("v=abc") << 0u;
         QTest::newRow("quoted") << QByteArray("v=\"256\"") << 256u;
         QTest::newRow("blanks") << QByteArray("v =  8  ") << 8u;
+        QTest::newRow("blanks inside the quotes") << QByteArray("v=\" 7\"") << 7u;
+        QTest::newRow("tab and 0B inside the quotes") << QByteArray("v='\t\x0B-3'") << quint32(-3);
         QTest::newRow("empty value gives default") << QByteArray("v=") << 77u;
         QTest::newRow("missing key gives default") << QByteArray("w=1") << 77u;
     }
@@ -148,6 +174,7 @@ private slots:
         QTest::newRow("size 1 gives empty") << "v" << 1u << QByteArray();
         QTest::newRow("cut inside a two-byte character") << "j" << 4u << QByteArray("\x89\xe6\x91");
         QTest::newRow("default is cut too") << "none" << 4u << QByteArray("<mi");
+        QTest::newRow("key names of the section") << QString() << 100u << QByteArray("v\0j\0", 4);
     }
     void cutsStringToBuffer() {
         QFETCH(QString, key);
@@ -155,8 +182,11 @@ private slots:
         QFETCH(QByteArray, expected);
         writeAll(path("cut.ini"), "[s]\r\nv=abcdef\r\nj=" + toAnsi(QStringLiteral("画像")));
         QByteArray buffer(size + 1, '\xAA');
-        std::uint32_t n = getPrivateProfileString("s", toAnsi(key), kMissing, buffer.data(), size,
-                                                  path("cut.ini"));
+        std::optional<QByteArray> k;
+        if (!key.isNull())
+            k = toAnsi(key);
+        std::uint32_t n =
+            getPrivateProfileString("s", k, kMissing, buffer.data(), size, path("cut.ini"));
         QCOMPARE(buffer.left(n), expected);
         QCOMPARE(buffer[n], '\0');
         QCOMPARE(buffer[size], '\xAA'); // nothing written past the buffer
@@ -169,83 +199,206 @@ private slots:
         QCOMPARE(c, 'x');
     }
 
-    void listsSectionsAndEntries() {
-        writeAll(path("list.ini"),
-                 "[a]\r\nk1=1\r\n; note\r\n\r\n k2 = \"2\" \r\nbare\r\n[b]\r\n[A]\r\n");
-        QByteArray entries(64, '\xAA');
-        std::uint32_t n = getPrivateProfileSection("A", entries.data(), 64, path("list.ini"));
-        QCOMPARE(entries.left(n + 1), QByteArray("k1=1\0k2=\"2\"\0bare\0\0", 18));
-        QCOMPARE(n, 17u);
-
-        QByteArray names(64, '\xAA');
-        n = getPrivateProfileSectionNames(names.data(), 64, path("list.ini"));
-        QCOMPARE(names.left(n + 1), QByteArray("a\0b\0A\0\0", 7));
+    void defaultLosesTrailingBlanks_data() {
+        QTest::addColumn<QByteArray>("defaultValue");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("trailing blanks dropped") << QByteArray("dflt \t\x0B\x1A") << QByteArray("dflt");
+        QTest::newRow("leading blanks kept") << QByteArray("  dflt") << QByteArray("  dflt");
+        QTest::newRow("only blanks") << QByteArray("   ") << QByteArray();
+        QTest::newRow("ends at NUL") << QByteArray("ab\0cd", 5) << QByteArray("ab");
+    }
+    void defaultLosesTrailingBlanks() {
+        QFETCH(QByteArray, defaultValue);
+        QFETCH(QByteArray, expected);
+        char buffer[16];
+        std::uint32_t n =
+            getPrivateProfileString("s", "none", defaultValue, buffer, 16, path("none.ini"));
+        QCOMPARE(QByteArray(buffer, n), expected);
+        QCOMPARE(buffer[n], '\0');
     }
 
+    // Every list the engine gives: the section's entries, its key names, the section names.
+    void lists_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray file = "top=0\r\n;c=1\r\n[a]\r\nk1=1\r\n; note\r\n;hidden=x\r\n\r\n"
+                                " k2 = \"2\" \r\nbare\r\n=v\r\n[b]\r\n[]\r\nk=e\r\n[A]\r\n";
+        QTest::newRow("entries") << file << "section" << QByteArray("A")
+                                 << QByteArray("k1=1\0k2=\"2\"\0bare\0=v\0\0", 21);
+        QTest::newRow("entries of \"\"") << file << "section" << QByteArray("")
+                                         << QByteArray("top=0\0\0", 7);
+        QTest::newRow("key names") << file << "keys" << QByteArray("a")
+                                   << QByteArray("k1\0k2\0bare\0\0\0", 13);
+        QTest::newRow("key names of \"\"") << file << "keys" << QByteArray("")
+                                           << QByteArray("top\0\0", 5);
+        QTest::newRow("key names of a missing section")
+            << file << "keys" << QByteArray("none") << QByteArray("\0", 1);
+        QTest::newRow("section names without []")
+            << file << "names" << QByteArray() << QByteArray("a\0b\0A\0\0", 7);
+        QTest::newRow("section names by the string call")
+            << file << "names string" << QByteArray() << QByteArray("a\0b\0A\0\0", 7);
+        QTest::newRow("lone CR lines") << QByteArray("[s]\rk=1\rm=2\r[t]\r") << "section"
+                                       << QByteArray("s") << QByteArray("k=1\0m=2\0\0", 9);
+    }
+    void lists() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, list);
+        QFETCH(QByteArray, section);
+        QFETCH(QByteArray, expected);
+        writeAll(path("list.ini"), file);
+        QByteArray buffer(64, '\xAA');
+        std::uint32_t n = 0;
+        if (list == "section")
+            n = getPrivateProfileSection(section, buffer.data(), 64, path("list.ini"));
+        else if (list == "keys")
+            n = getPrivateProfileString(section, std::nullopt, "dflt", buffer.data(), 64,
+                                        path("list.ini"));
+        else if (list == "names")
+            n = getPrivateProfileSectionNames(buffer.data(), 64, path("list.ini"));
+        else
+            n = getPrivateProfileString(std::nullopt, "ignored", "dflt", buffer.data(), 64,
+                                        path("list.ini"));
+        QCOMPARE(buffer.left(n + 1), expected);
+    }
+
+    // Cutting a list: whatever the size, nothing past the buffer, the count within it and two
+    // NULs at its end.
     void cutsListToBuffer_data() {
+        QTest::addColumn<QByteArray>("file");
         QTest::addColumn<quint32>("size");
         QTest::addColumn<QByteArray>("expected");
         QTest::addColumn<quint32>("returned");
-        QTest::newRow("whole list fits") << 11u << QByteArray("k1=1\0k2=2\0\0", 11) << 10u;
-        QTest::newRow("last item cut") << 10u << QByteArray("k1=1\0k2=\0\0", 10) << 8u;
-        QTest::newRow("cut to one byte") << 8u << QByteArray("k1=1\0k\0\0", 8) << 6u;
-        QTest::newRow("first item cut") << 4u << QByteArray("k1\0\0", 4) << 2u;
-        QTest::newRow("size 2") << 2u << QByteArray("\0\0", 2) << 0u;
+        const QByteArray two = "[s]\r\nk1=1\r\nk2=2\r\n";
+        QTest::newRow("whole list fits") << two << 11u << QByteArray("k1=1\0k2=2\0\0", 11) << 10u;
+        QTest::newRow("last item cut") << two << 10u << QByteArray("k1=1\0k2=\0\0", 10) << 8u;
+        QTest::newRow("cut to one byte") << two << 8u << QByteArray("k1=1\0k\0\0", 8) << 6u;
+        QTest::newRow("first item cut") << two << 4u << QByteArray("k1\0\0", 4) << 2u;
+        QTest::newRow("size 2") << two << 2u << QByteArray("\0\0", 2) << 0u;
+        QTest::newRow("size 1") << two << 1u << QByteArray("\0", 1) << 0u;
+        const QByteArray edge = "[s]\r\nab=c\r\nd=e\r\n";
+        QTest::newRow("item ends at size - 1") << edge << 6u << QByteArray("ab=c\0\0", 6) << 4u;
+        QTest::newRow("item ends at size - 2") << edge << 7u << QByteArray("ab=c\0\0\0", 7) << 5u;
+        QTest::newRow("item ends at size") << edge << 5u << QByteArray("ab=\0\0", 5) << 3u;
     }
     void cutsListToBuffer() {
+        QFETCH(QByteArray, file);
         QFETCH(quint32, size);
         QFETCH(QByteArray, expected);
         QFETCH(quint32, returned);
-        writeAll(path("cutlist.ini"), "[s]\r\nk1=1\r\nk2=2\r\n");
-        QByteArray buffer(size, '\xAA');
+        writeAll(path("cutlist.ini"), file);
+        QByteArray buffer(size + 16, '\xAA');
         QCOMPARE(getPrivateProfileSection("s", buffer.data(), size, path("cutlist.ini")), returned);
-        QCOMPARE(buffer, expected);
+        QCOMPARE(buffer.left(size), expected);
+        QCOMPARE(buffer.sliced(size), QByteArray(16, '\xAA'));
+    }
+
+    // Many sections through every list call at every small size: the overflow shows as a
+    // count past the buffer or a byte written behind it.
+    void listsNeverPassTheBuffer() {
+        QByteArray file;
+        for (int i = 0; i < 40; ++i)
+            file += "[S" + QByteArray::number(i) + "]\r\nk" + QByteArray::number(i) + "=v\r\n";
+        writeAll(path("many.ini"), file);
+        for (std::uint32_t size = 0; size <= 64; ++size) {
+            for (int call = 0; call < 3; ++call) {
+                QByteArray buffer(size + 8, '\xAA');
+                std::uint32_t n =
+                    call == 0 ? getPrivateProfileSectionNames(buffer.data(), size, path("many.ini"))
+                    : call == 1
+                        ? getPrivateProfileSection("S1", buffer.data(), size, path("many.ini"))
+                        : getPrivateProfileString("S2", std::nullopt, "", buffer.data(), size,
+                                                  path("many.ini"));
+                QVERIFY2(size == 0 ? n == 0 : n < size, qPrintable(QString::number(size)));
+                QCOMPARE(buffer.sliced(size), QByteArray(8, '\xAA'));
+                // Two NULs end the list: the last item's and the list's, or the two of a cut.
+                if (size >= 2)
+                    QVERIFY(buffer[n] == '\0' &&
+                            ((n > 0 && buffer[n - 1] == '\0') || buffer[n + 1] == '\0'));
+            }
+        }
+    }
+
+    void readsUtf16File() {
+        const QString text = QStringLiteral("[Pavonel]\r\nImage=C:\\画像\\a.jpg\r\n[二]\r\nk=1\r\n");
+        writeAll(path("utf16.ini"), QByteArray("\xFF\xFE") + utf16(text));
+        QCOMPARE(readString(path("utf16.ini"), "pavonel", "Image"),
+                 toAnsi(QStringLiteral("C:\\画像\\a.jpg")));
+        QByteArray names(32, '\xAA');
+        std::uint32_t n = getPrivateProfileSectionNames(names.data(), 32, path("utf16.ini"));
+        QCOMPARE(names.left(n + 1), QByteArray("Pavonel\0", 8) + toAnsi(QStringLiteral("二")) +
+                                        QByteArray("\0\0", 2));
     }
 
     void writes_data() {
         QTest::addColumn<QByteArray>("before");
-        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<std::optional<QByteArray>>("section");
         QTest::addColumn<std::optional<QByteArray>>("key");
         QTest::addColumn<std::optional<QByteArray>>("value");
+        QTest::addColumn<bool>("ok");
         QTest::addColumn<QByteArray>("after");
         using O = std::optional<QByteArray>;
         const QByteArray original = toAnsi(
             QStringLiteral("; 設定\r\n[Pavonel]\r\nTRANSPARENT=0\r\nImage=C:\\画像\\a.jpg\r\n\r\n"
                            "[Other]\nx=1\n"));
-        QTest::newRow("new file") << kMissing << QByteArray("Pavonel") << O("Transparent") << O("1")
-                                  << QByteArray("[Pavonel]\r\nTransparent=1\r\n");
-        QTest::newRow("replace keeps every other byte and the key's spelling")
-            << original << QByteArray("pavonel") << O("Transparent") << O("1")
-            << QByteArray(original).replace("TRANSPARENT=0", "TRANSPARENT=1");
-        QTest::newRow("new key after the section's last line")
-            << original << QByteArray("Pavonel") << O("Text") << O("1")
-            << QByteArray(original).replace("a.jpg\r\n", "a.jpg\r\nText=1\r\n");
-        QTest::newRow("new section at the end")
-            << original << QByteArray("New") << O("k") << O("v") << original + "[New]\r\nk=v\r\n";
-        QTest::newRow("last line without line end gets one")
-            << QByteArray("[a]\r\nk=1") << QByteArray("a") << O("m") << O("2")
-            << QByteArray("[a]\r\nk=1\r\nm=2\r\n");
-        QTest::newRow("delete key") << original << QByteArray("Pavonel") << O("image") << O()
-                                    << QByteArray(original).replace(
-                                           toAnsi(QStringLiteral("Image=C:\\画像\\a.jpg\r\n")), "");
-        QTest::newRow("delete missing key changes nothing")
-            << original << QByteArray("Pavonel") << O("none") << O() << original;
-        QTest::newRow("delete section") << original << QByteArray("PAVONEL") << O() << O()
-                                        << toAnsi(QStringLiteral("; 設定\r\n[Other]\nx=1\n"));
-        QTest::newRow("empty value is written") << QByteArray("[a]\r\nk=1\r\n") << QByteArray("a")
-                                                << O("k") << O("") << QByteArray("[a]\r\nk=\r\n");
+        auto row = [](const char* name, const QByteArray& before, O section, O key, O value,
+                      const QByteArray& after, bool ok = true) {
+            QTest::newRow(name) << before << section << key << value << ok << after;
+        };
+        row("new file", kMissing, "Pavonel", "Transparent", "1", "[Pavonel]\r\nTransparent=1\r\n");
+        row("replace keeps every other byte and the key's spelling", original, "pavonel",
+            "Transparent", "1", QByteArray(original).replace("TRANSPARENT=0", "TRANSPARENT=1"));
+        row("new key after the section's last line", original, "Pavonel", "Text", "1",
+            QByteArray(original).replace("a.jpg\r\n", "a.jpg\r\nText=1\r\n"));
+        row("new section at the end", original, "New", "k", "v", original + "[New]\r\nk=v\r\n");
+        row("last line without line end gets one", "[a]\r\nk=1", "a", "m", "2",
+            "[a]\r\nk=1\r\nm=2\r\n");
+        row("new key after a lone CR line", "[a]\r\nk=1\r[Other]\r\nx=1\r\n", "a", "m", "2",
+            "[a]\r\nk=1\rm=2\r\n[Other]\r\nx=1\r\n");
+        row("replace a lone CR line keeps its ending", "[a]\rk=1\r[b]\r", "a", "k", "2",
+            "[a]\rk=2\r[b]\r");
+        row("key of \"\" replaced in place", "top=1\r\n[a]\r\ntop=9\r\n", "", "TOP", "2",
+            "top=2\r\n[a]\r\ntop=9\r\n");
+        row("new key of \"\" before the first header", "top=1\r\n\r\n[a]\r\n", "", "new", "v",
+            "top=1\r\nnew=v\r\n\r\n[a]\r\n");
+        row("\"\" in a new file writes no header", kMissing, "", "k", "v", "k=v\r\n");
+        row("key behind ; replaced", "[a]\r\n;k=1\r\n", "a", ";k", "2", "[a]\r\n;k=2\r\n");
+        row("empty key name replaced", "[a]\r\n=1\r\n", "a", "", "2", "[a]\r\n=2\r\n");
+        row("delete key", original, "Pavonel", "image", O(),
+            QByteArray(original).replace(toAnsi(QStringLiteral("Image=C:\\画像\\a.jpg\r\n")), ""));
+        row("delete missing key changes nothing", original, "Pavonel", "none", O(), original);
+        row("delete in a missing file creates none", kMissing, "Pavonel", "k", O(), kMissing);
+        row("delete section", original, "PAVONEL", O(), O(),
+            toAnsi(QStringLiteral("; 設定\r\n[Other]\nx=1\n")));
+        row("delete section \"\"", "top=1\r\n[a]\r\nk=1\r\n", "", O(), O(), "[a]\r\nk=1\r\n");
+        row("delete a missing section in a missing file", kMissing, "a", O(), O(), kMissing);
+        row("flush writes nothing", "[]\r\nk=1\r\n", O(), O(), O(), "[]\r\nk=1\r\n", false);
+        row("flush creates nothing", kMissing, O(), O(), O(), kMissing, false);
+        row("no section refused", original, O(), "k", "v", original, false);
+        row("empty value is written", "[a]\r\nk=1\r\n", "a", "k", "", "[a]\r\nk=\r\n");
+        const QByteArray bom = "\xFF\xFE";
+        const QString wide = QStringLiteral("[a]\r\nk=1\r\n; 設定 😀\u00e9\r\n[b]\nx=1");
+        row("UTF-16 replace keeps the untouched lines' own text", bom + utf16(wide), "a", "k",
+            toAnsi(QStringLiteral("画像")),
+            bom + utf16(QString(wide).replace("k=1", QStringLiteral("k=画像"))));
+        row("UTF-16 new section stays UTF-16", bom + utf16(wide), "c", "m", "2",
+            bom + utf16(wide + "\r\n[c]\r\nm=2\r\n"));
+        row("UTF-16 delete", bom + utf16(wide), "b", O(), O(),
+            bom + utf16(QStringLiteral("[a]\r\nk=1\r\n; 設定 😀\u00e9\r\n")));
     }
     void writes() {
         QFETCH(QByteArray, before);
-        QFETCH(QByteArray, section);
+        QFETCH(std::optional<QByteArray>, section);
         QFETCH(std::optional<QByteArray>, key);
         QFETCH(std::optional<QByteArray>, value);
+        QFETCH(bool, ok);
         QFETCH(QByteArray, after);
         QString file = path("write.ini");
         QFile::remove(file);
         if (before != kMissing)
             writeAll(file, before);
-        QVERIFY(writePrivateProfileString(section, key, value, file));
+        QCOMPARE(writePrivateProfileString(section, key, value, file), ok);
         QCOMPARE(readAll(file), after);
     }
 
