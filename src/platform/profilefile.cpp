@@ -5,6 +5,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -39,21 +43,46 @@ int openRetrying(const char* path, int flags, mode_t mode = 0) {
     return fd;
 }
 
-// Waits for the lock a bounded time: a process that hangs holding it must not hang us.
+// Waits for the lock a bounded time: a process that hangs holding it must not hang us. The
+// wait is a blocking flock, where a released lock goes to a waiter at once; polling would lose
+// to a process that locks again right after it unlocks. It runs on its own thread, on a
+// duplicate of the descriptor, so that it can be given up: the duplicate shares the lock and,
+// once the thread has closed it, holds nothing.
 bool lockBounded(int fd, int operation) {
-    using namespace std::chrono;
-    const auto deadline = steady_clock::now() + milliseconds(kLockWaitMs);
-    auto pause = milliseconds(1);
-    for (;;) {
-        if (::flock(fd, operation | LOCK_NB) == 0)
-            return true;
-        if (errno == EINTR)
-            continue;
-        if (errno != EWOULDBLOCK || steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, milliseconds(16));
+    if (::flock(fd, operation | LOCK_NB) == 0)
+        return true;
+    if (errno != EWOULDBLOCK && errno != EINTR)
+        return false;
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        bool locked = false;
+    };
+    auto wait = std::make_shared<Wait>();
+    const int duplicate = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (duplicate < 0)
+        return false;
+    try {
+        std::thread([wait, duplicate, operation] {
+            int rc;
+            do
+                rc = ::flock(duplicate, operation);
+            while (rc != 0 && errno == EINTR);
+            ::close(duplicate);
+            std::lock_guard lock(wait->mutex);
+            wait->finished = true;
+            wait->locked = rc == 0;
+            wait->done.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        ::close(duplicate);
+        return false;
     }
+    std::unique_lock lock(wait->mutex);
+    return wait->done.wait_for(lock, std::chrono::milliseconds(kLockWaitMs),
+                               [&] { return wait->finished; }) &&
+           wait->locked;
 }
 
 enum class Same { Yes, Replaced, Failed };
