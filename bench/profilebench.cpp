@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
     for (int s = 0; content.size() < megabytes * 1024 * 1024; ++s) {
         content += "[Section" + QByteArray::number(s) + "]\r\n";
         for (int k = 0; k < 20; ++k)
-            content += "Key" + QByteArray::number(k) + " = value of key " +
-                       QByteArray::number(k) + "\r\n";
+            content +=
+                "Key" + QByteArray::number(k) + " = value of key " + QByteArray::number(k) + "\r\n";
     }
     content += "[Pavonel]\r\nTransparent=1\r\nImage=/home/user/picture.jpg\r\nText=0\r\n";
     QFile f(path);

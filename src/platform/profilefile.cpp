@@ -6,13 +6,13 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <system_error>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -80,9 +80,9 @@ bool lockBounded(int fd, int operation) {
         return false;
     }
     std::unique_lock lock(wait->mutex);
-    return wait->done.wait_for(lock, std::chrono::milliseconds(kLockWaitMs),
-                               [&] { return wait->finished; }) &&
-           wait->locked;
+    return wait->done.wait_for(lock, std::chrono::milliseconds(kLockWaitMs), [&] {
+        return wait->finished;
+    }) && wait->locked;
 }
 
 enum class Same { Yes, Replaced, Failed };
@@ -179,7 +179,7 @@ bool isEarlierTemporary(QByteArrayView entry, QByteArrayView base) {
     return upperAfterLower;
 }
 
-// Removes temporary copies left by writes that were killed. Called under the exclusive lock, so
+// Removes temporary copies left by writes that were killed. Called under the folder's lock, so
 // no living write of this file has a copy at that moment. Only regular files of our own user go;
 // a copy that cannot be removed is no reason to fail the write.
 void removeLeftovers(int dirFd, QByteArrayView base) {
@@ -215,8 +215,11 @@ QByteArray randomChars() {
 // Rewrites the file itself. This is the fallback for a folder that takes no new file while the
 // file is writable: it is not atomic against a crash in the middle, so everything that can fail
 // early does: the new content is complete before the first byte is written, and its space is
-// reserved so that a full disk shows before anything is overwritten. Readers wait on the lock.
+// reserved so that a full disk shows before anything is overwritten. Readers, who take a shared
+// lock on the file, wait until it is done.
 bool rewriteInPlace(int fd, const struct stat& st, QByteArrayView data, QByteArrayView old) {
+    if (!lockBounded(fd, LOCK_EX))
+        return false;
     if (!data.isEmpty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(data.size())) != 0) {
         // Without reservation only a file that does not grow is safe to rewrite.
         if ((errno != EOPNOTSUPP && errno != ENOSYS) || data.size() > st.st_size)
@@ -302,65 +305,61 @@ bool update(const QString& path, bool createIfMissing, const Change& change) {
     if (base.isEmpty())
         return false;
 
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        bool created = false;
-        bool writable = true;
-        int raw = openRetrying(p.constData(), O_RDWR | O_NONBLOCK);
+    // Writers lock the folder, not the file: the file is replaced by every write, and a writer
+    // waiting on its old copy would wake to find it gone, again and again, while a busy writer
+    // keeps winning the new one.
+    Fd dir(openRetrying(folder.constData(), O_RDONLY | O_DIRECTORY));
+    if (dir.get() < 0 || !lockBounded(dir.get(), LOCK_EX))
+        return false;
+
+    bool created = false;
+    bool writable = true;
+    int raw = -1;
+    for (int attempt = 0; attempt < 10 && raw < 0; ++attempt) {
+        raw = ::openat(dir.get(), base.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         if (raw < 0 && (errno == EACCES || errno == EPERM)) {
             // A read-only file in a writable folder can still be replaced.
             writable = false;
-            raw = openRetrying(p.constData(), O_RDONLY | O_NONBLOCK);
+            raw = ::openat(dir.get(), base.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         }
-        if (raw < 0) {
-            // Only "no such file" means missing: any other failure is no empty file.
-            if (errno != ENOENT)
-                return false;
-            if (!createIfMissing)
-                return true;
-            raw = openRetrying(p.constData(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK, 0666);
-            if (raw < 0) {
-                if (errno == EEXIST)
-                    continue; // another process made it first: use theirs
-                return false;
-            }
-            created = true;
-        }
-        Fd fd(raw);
-        if (!lockBounded(fd.get(), LOCK_EX))
-            return false;
-        struct stat st;
-        Same same = stillAtPath(fd.get(), p.constData(), st);
-        if (same == Same::Replaced)
+        if (raw >= 0 || errno == EINTR)
             continue;
-        if (same == Same::Failed || !S_ISREG(st.st_mode))
+        // Only "no such file" means missing: any other failure is no empty file.
+        if (errno != ENOENT)
             return false;
-
-        // Removes a file this call created and could not fill, if it is still ours.
-        auto dropCreated = [&] {
-            struct stat now;
-            if (created && stillAtPath(fd.get(), p.constData(), now) == Same::Yes)
-                ::unlink(p.constData());
-        };
-        QByteArray current;
-        if (!readAll(fd.get(), st.st_size, current))
-            return false;
-        std::optional<QByteArray> next = change(current, created);
-        if (!next) {
-            dropCreated();
+        if (!createIfMissing)
             return true;
-        }
-        Fd dir(openRetrying(folder.constData(), O_RDONLY | O_DIRECTORY));
-        if (dir.get() < 0) {
-            dropCreated();
+        raw = ::openat(dir.get(), base.constData(),
+                       O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (raw < 0 && errno != EEXIST && errno != EINTR)
             return false;
-        }
-        if (!replace(fd.get(), writable, st, dir.get(), base, *next, current)) {
-            dropCreated();
-            return false;
-        }
+        created = raw >= 0;
+    }
+    if (raw < 0)
+        return false;
+    Fd fd(raw);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+
+    // Removes a file this call created and could not fill.
+    auto fail = [&] {
+        if (created)
+            ::unlinkat(dir.get(), base.constData(), 0);
+        return false;
+    };
+    QByteArray current;
+    if (!readAll(fd.get(), st.st_size, current))
+        return fail();
+    std::optional<QByteArray> next = change(current, created);
+    if (!next) {
+        if (created)
+            fail();
         return true;
     }
-    return false;
+    if (!replace(fd.get(), writable, st, dir.get(), base, *next, current))
+        return fail();
+    return true;
 }
 
 } // namespace platform::profile::file

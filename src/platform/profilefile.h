@@ -10,11 +10,12 @@
 // The settings file on disk. Every call opens, locks and closes the file: nothing is cached, so
 // another process's change is seen by the next call.
 //
-// Readers hold a shared lock on the file, writers an exclusive one around the whole
-// read-modify-write, so two processes never undo each other's writes. A write replaces the file
-// by renaming a complete new copy over it; where the folder takes no new file but the file itself
-// is writable, the file is rewritten in place with its space reserved first. Either way a
-// failure leaves the old file as it was.
+// Writers hold an exclusive lock on the file's folder around the whole read-modify-write, so two
+// processes never undo each other's writes. A write replaces the file by renaming a complete new
+// copy over it, so a reader sees the old file or the new one, never a part; where the folder
+// takes no new file but the file itself is writable, the file is rewritten in place with its
+// space reserved first, under an exclusive lock on the file that readers (shared lock) wait for.
+// Either way a failure leaves the old file as it was.
 namespace platform::profile::file {
 
 enum class ReadResult { Read, Missing, Failed };

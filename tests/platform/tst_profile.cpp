@@ -202,7 +202,8 @@ private slots:
     void defaultLosesTrailingBlanks_data() {
         QTest::addColumn<QByteArray>("defaultValue");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("trailing blanks dropped") << QByteArray("dflt \t\x0B\x1A") << QByteArray("dflt");
+        QTest::newRow("trailing blanks dropped")
+            << QByteArray("dflt \t\x0B\x1A") << QByteArray("dflt");
         QTest::newRow("leading blanks kept") << QByteArray("  dflt") << QByteArray("  dflt");
         QTest::newRow("only blanks") << QByteArray("   ") << QByteArray();
         QTest::newRow("ends at NUL") << QByteArray("ab\0cd", 5) << QByteArray("ab");
@@ -227,12 +228,12 @@ private slots:
                                 " k2 = \"2\" \r\nbare\r\n=v\r\n[b]\r\n[]\r\nk=e\r\n[A]\r\n";
         QTest::newRow("entries") << file << "section" << QByteArray("A")
                                  << QByteArray("k1=1\0k2=\"2\"\0bare\0=v\0\0", 21);
-        QTest::newRow("entries of \"\"") << file << "section" << QByteArray("")
-                                         << QByteArray("top=0\0\0", 7);
-        QTest::newRow("key names") << file << "keys" << QByteArray("a")
-                                   << QByteArray("k1\0k2\0bare\0\0\0", 13);
-        QTest::newRow("key names of \"\"") << file << "keys" << QByteArray("")
-                                           << QByteArray("top\0\0", 5);
+        QTest::newRow("entries of \"\"")
+            << file << "section" << QByteArray("") << QByteArray("top=0\0\0", 7);
+        QTest::newRow("key names")
+            << file << "keys" << QByteArray("a") << QByteArray("k1\0k2\0bare\0\0\0", 13);
+        QTest::newRow("key names of \"\"")
+            << file << "keys" << QByteArray("") << QByteArray("top\0\0", 5);
         QTest::newRow("key names of a missing section")
             << file << "keys" << QByteArray("none") << QByteArray("\0", 1);
         QTest::newRow("section names without []")
@@ -321,14 +322,15 @@ private slots:
     }
 
     void readsUtf16File() {
-        const QString text = QStringLiteral("[Pavonel]\r\nImage=C:\\画像\\a.jpg\r\n[二]\r\nk=1\r\n");
+        const QString text =
+            QStringLiteral("[Pavonel]\r\nImage=C:\\画像\\a.jpg\r\n[二]\r\nk=1\r\n");
         writeAll(path("utf16.ini"), QByteArray("\xFF\xFE") + utf16(text));
         QCOMPARE(readString(path("utf16.ini"), "pavonel", "Image"),
                  toAnsi(QStringLiteral("C:\\画像\\a.jpg")));
         QByteArray names(32, '\xAA');
         std::uint32_t n = getPrivateProfileSectionNames(names.data(), 32, path("utf16.ini"));
-        QCOMPARE(names.left(n + 1), QByteArray("Pavonel\0", 8) + toAnsi(QStringLiteral("二")) +
-                                        QByteArray("\0\0", 2));
+        QCOMPARE(names.left(n + 1),
+                 QByteArray("Pavonel\0", 8) + toAnsi(QStringLiteral("二")) + QByteArray("\0\0", 2));
     }
 
     void writes_data() {

@@ -30,8 +30,8 @@ QByteArray value(const QString& file, const QByteArray& key) {
 }
 
 QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // A tmpfs of the given size, unmounted at the end of the test; needs root.
@@ -169,7 +169,8 @@ private slots:
     void twoWritersKeepEveryKey() {
         QTemporaryDir dir;
         const QString file = dir.filePath("Pavonel.ini");
-        writeAll(file, "[Pavonel]\r\nTransparent=1\r\nImage=/p/a.jpg\r\nText=1\r\n[Other]\r\nx=1\r\n");
+        writeAll(file,
+                 "[Pavonel]\r\nTransparent=1\r\nImage=/p/a.jpg\r\nText=1\r\n[Other]\r\nx=1\r\n");
         const int count = 150;
         QProcess a, b;
         a.start(PROFILE_WRITER, {file, "keys", "a", QString::number(count)});
@@ -219,7 +220,8 @@ private slots:
         }
         QVERIFY(writePrivateProfileString(QByteArray("Pavonel"), QByteArray("Text"),
                                           QByteArray("1"), file));
-        qInfo("40 kills during writes: %d copies left in all, none after the next write", leftovers);
+        qInfo("40 kills during writes: %d copies left in all, none after the next write",
+              leftovers);
         QStringList expected = mine + QStringList{"Pavonel.ini"};
         expected.sort();
         QCOMPARE(entries(dir.path()), expected);
