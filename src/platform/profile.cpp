@@ -54,7 +54,8 @@ void decodeUtf16(Contents& c) {
         c.ansi += codepage::toAnsi(line);
         begin = end;
     }
-    c.rawStart.push_back(c.raw.size()); // an odd last byte stays with the last line
+    // An odd last byte is no unit: it stays at the very end, behind anything a write appends.
+    c.rawStart.push_back(2 + 2 * units);
 }
 
 Contents fromBytes(QByteArray raw) {
@@ -94,6 +95,23 @@ QByteArray applyEdit(const Contents& c, const std::vector<Line>& lines, const Ed
 bool holdsLineBreak(QByteArrayView v) {
     v = cutAtNul(v);
     return v.contains('\r') || v.contains('\n');
+}
+
+// Whether the lines a write makes read back as the names they were written for. A key holding
+// "=" would be another key, one like "[x]" a header, and a section name ending in a lead byte
+// would lose its "]" to that byte: such a write would change other sections' contents.
+bool readsBack(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
+    const QByteArrayView s = trimBlanks(cutAtNul(section));
+    if (!s.isEmpty()) {
+        const QByteArray header = '[' + s.toByteArray() + ']';
+        const Line h = classify(header, "\r\n");
+        if (h.kind != Line::Header || h.name != s)
+            return false;
+    }
+    const QByteArrayView k = trimBlanks(cutAtNul(key));
+    const QByteArray entry = k.toByteArray() + '=' + cutAtNul(value).toByteArray();
+    const Line e = classify(entry, "\r\n");
+    return e.kind == Line::Entry && e.name == k;
 }
 
 // The name a line gives to the key lists.
@@ -214,6 +232,8 @@ bool writePrivateProfileString(const std::optional<QByteArray>& section,
         (value && holdsLineBreak(*value)))
         return false;
     const bool setting = key && value;
+    if (setting && !readsBack(*section, *key, *value))
+        return false;
     return file::update(
         fileName, setting, [&](QByteArrayView current, bool) -> std::optional<QByteArray> {
             const Contents c = fromBytes(current.toByteArray());

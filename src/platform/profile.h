@@ -58,7 +58,9 @@ std::uint32_t getPrivateProfileSectionNames(char* buffer, std::uint32_t size,
 // creates none. With neither section, key nor value nothing is written and false is returned
 // (there is nothing held back to flush). Returns false when the file cannot be read, locked or
 // replaced (the file is then as it was), when a section is missing but a key given, or when a
-// name or value holds a line break (it would break the file's structure).
+// name or value holds a line break or the line would not read back as the key written (a key
+// holding "=" or looking like a header, a section name whose "]" its last two-byte character
+// would take): such writes would break the file's structure.
 bool writePrivateProfileString(const std::optional<QByteArray>& section,
                                const std::optional<QByteArray>& key,
                                const std::optional<QByteArray>& value, const QString& fileName);

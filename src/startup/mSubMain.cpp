@@ -34,10 +34,27 @@ QString trimSpaces(const QString& s) {
     return s.mid(b, e - b);
 }
 
+// Another start of the program may make the folder or the file between our lookup and our
+// creation; what it made is then ours to use.
+bool madeMeanwhile(const platform::Error& e, const QString& path, int attributes) {
+    return e.code() == ErrorCode::FileAlreadyExists && !files::lookup(path, attributes).isEmpty();
+}
+
 void createSettingsFile(const QString& folder, const QString& path) {
-    if (files::lookup(folder, files::Directory).isEmpty())
-        files::createFolder(folder);
-    files::createTextFile(path);
+    try {
+        if (files::lookup(folder, files::Directory).isEmpty())
+            files::createFolder(folder);
+    } catch (const platform::Error& e) {
+        if (!madeMeanwhile(e, folder, files::Directory))
+            throw;
+    }
+    try {
+        files::createTextFile(path);
+    } catch (const platform::Error& e) {
+        if (madeMeanwhile(e, path, files::Normal))
+            return;
+        throw;
+    }
     files::SequentialOutput out(path);
     out.printLine(QLatin1Char('[') + kSettingsSection + QLatin1Char(']'));
     out.close();

@@ -18,6 +18,13 @@ private slots:
         QTest::newRow("full-width stop") << QStringLiteral("．") << QByteArray("\x81\x44");
         QTest::newRow("unmappable letter") << QStringLiteral("josé") << QByteArray("jos?");
         QTest::newRow("surrogate pair is one ?") << QStringLiteral("a😀b") << QByteArray("a?b");
+        QTest::newRow("lone high surrogate keeps the next character")
+            << QString(QChar(0xD849)) + "A" << QByteArray("?A");
+        QTest::newRow("lone high surrogate before a pair")
+            << QString(QChar(0xD849)) + QStringLiteral("😀") << QByteArray("??");
+        QTest::newRow("lone low surrogate") << QString(QChar(0xDC00)) + "B" << QByteArray("?B");
+        QTest::newRow("lone high surrogate at the end")
+            << "a" + QString(QChar(0xD849)) << QByteArray("a?");
         QTest::newRow("empty") << QString() << QByteArray();
     }
     void toAnsi() {

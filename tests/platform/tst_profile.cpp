@@ -341,7 +341,7 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QByteArray>("after");
         using O = std::optional<QByteArray>;
-        const QByteArray original = toAnsi(
+        const QByteArray start = toAnsi(
             QStringLiteral("; 設定\r\n[Pavonel]\r\nTRANSPARENT=0\r\nImage=C:\\画像\\a.jpg\r\n\r\n"
                            "[Other]\nx=1\n"));
         auto row = [](const char* name, const QByteArray& before, O section, O key, O value,
@@ -349,11 +349,11 @@ private slots:
             QTest::newRow(name) << before << section << key << value << ok << after;
         };
         row("new file", kMissing, "Pavonel", "Transparent", "1", "[Pavonel]\r\nTransparent=1\r\n");
-        row("replace keeps every other byte and the key's spelling", original, "pavonel",
-            "Transparent", "1", QByteArray(original).replace("TRANSPARENT=0", "TRANSPARENT=1"));
-        row("new key after the section's last line", original, "Pavonel", "Text", "1",
-            QByteArray(original).replace("a.jpg\r\n", "a.jpg\r\nText=1\r\n"));
-        row("new section at the end", original, "New", "k", "v", original + "[New]\r\nk=v\r\n");
+        row("replace keeps every other byte and the key's spelling", start, "pavonel",
+            "Transparent", "1", QByteArray(start).replace("TRANSPARENT=0", "TRANSPARENT=1"));
+        row("new key after the section's last line", start, "Pavonel", "Text", "1",
+            QByteArray(start).replace("a.jpg\r\n", "a.jpg\r\nText=1\r\n"));
+        row("new section at the end", start, "New", "k", "v", start + "[New]\r\nk=v\r\n");
         row("last line without line end gets one", "[a]\r\nk=1", "a", "m", "2",
             "[a]\r\nk=1\r\nm=2\r\n");
         row("new key after a lone CR line", "[a]\r\nk=1\r[Other]\r\nx=1\r\n", "a", "m", "2",
@@ -367,17 +367,17 @@ private slots:
         row("\"\" in a new file writes no header", kMissing, "", "k", "v", "k=v\r\n");
         row("key behind ; replaced", "[a]\r\n;k=1\r\n", "a", ";k", "2", "[a]\r\n;k=2\r\n");
         row("empty key name replaced", "[a]\r\n=1\r\n", "a", "", "2", "[a]\r\n=2\r\n");
-        row("delete key", original, "Pavonel", "image", O(),
-            QByteArray(original).replace(toAnsi(QStringLiteral("Image=C:\\画像\\a.jpg\r\n")), ""));
-        row("delete missing key changes nothing", original, "Pavonel", "none", O(), original);
+        row("delete key", start, "Pavonel", "image", O(),
+            QByteArray(start).replace(toAnsi(QStringLiteral("Image=C:\\画像\\a.jpg\r\n")), ""));
+        row("delete missing key changes nothing", start, "Pavonel", "none", O(), start);
         row("delete in a missing file creates none", kMissing, "Pavonel", "k", O(), kMissing);
-        row("delete section", original, "PAVONEL", O(), O(),
+        row("delete section", start, "PAVONEL", O(), O(),
             toAnsi(QStringLiteral("; 設定\r\n[Other]\nx=1\n")));
         row("delete section \"\"", "top=1\r\n[a]\r\nk=1\r\n", "", O(), O(), "[a]\r\nk=1\r\n");
         row("delete a missing section in a missing file", kMissing, "a", O(), O(), kMissing);
         row("flush writes nothing", "[]\r\nk=1\r\n", O(), O(), O(), "[]\r\nk=1\r\n", false);
         row("flush creates nothing", kMissing, O(), O(), O(), kMissing, false);
-        row("no section refused", original, O(), "k", "v", original, false);
+        row("no section refused", start, O(), "k", "v", start, false);
         row("empty value is written", "[a]\r\nk=1\r\n", "a", "k", "", "[a]\r\nk=\r\n");
         const QByteArray bom = "\xFF\xFE";
         const QString wide = QStringLiteral("[a]\r\nk=1\r\n; 設定 😀\u00e9\r\n[b]\nx=1");
@@ -426,6 +426,12 @@ private slots:
         QTest::newRow("line break in key")
             << "refused.ini" << QByteArray("a\nb") << QByteArray("v");
         QTest::newRow("file is a folder") << "." << QByteArray("k") << QByteArray("v");
+        QTest::newRow("key with = would be another key")
+            << "refused.ini" << QByteArray("Image=x") << QByteArray("v");
+        QTest::newRow("key like a header would be a section")
+            << "refused.ini" << QByteArray("[Evil]") << QByteArray("v");
+        QTest::newRow("key and value making a header")
+            << "refused.ini" << QByteArray("[Evil") << QByteArray("]");
     }
     void refusedWrites() {
         QFETCH(QString, file);
@@ -433,9 +439,18 @@ private slots:
         QFETCH(QByteArray, value);
         const QByteArray before = "[Pavonel]\r\nImage=/pictures/a.jpg\r\n";
         writeAll(path("refused.ini"), before);
-        QVERIFY(!writePrivateProfileString("Pavonel", key, value, path(file)));
+        QVERIFY(!writePrivateProfileString(QByteArray("Pavonel"), key, value, path(file)));
         QCOMPARE(readAll(path("refused.ini")), before);
         QVERIFY(!QFile::exists(path("no")));
+    }
+
+    // "]" behind a lead byte is that character's second byte: the header would not read back.
+    void sectionNameEndingInALeadByteIsRefused() {
+        const QByteArray before = "top=1\r\n";
+        writeAll(path("lead.ini"), before);
+        QVERIFY(!writePrivateProfileString(QByteArray("A\xE4"), QByteArray("k"), QByteArray("v"),
+                                           path("lead.ini")));
+        QCOMPARE(readAll(path("lead.ini")), before);
     }
 
     void survivesFilesThatAreNoText() {

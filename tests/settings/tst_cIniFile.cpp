@@ -15,7 +15,7 @@ using support::writeAll;
 
 namespace {
 
-// A settings file as the original system wrote it: code page 932, CR LF, a Japanese path.
+// A settings file as this program has always written it: code page 932, CR LF, a Japanese path.
 QByteArray originalFile() {
     return toAnsi(QStringLiteral("[Pavonel]\r\n"
                                  "Transparent=1\r\n"
