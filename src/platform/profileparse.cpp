@@ -167,7 +167,7 @@ bool Scanner::next(QByteArrayView& text, QByteArrayView& ending) {
     if (m_nextCr < m_nextLf) {
         // A CR ends the line: alone, or as the CR of CR LF.
         textEnd = m_nextCr;
-        lineEnd = textEnd + 1 == m_nextLf ? m_nextLf + 1 : textEnd + 1;
+        lineEnd = (textEnd + 1 == m_nextLf && m_nextLf < size) ? m_nextLf + 1 : textEnd + 1;
     } else {
         textEnd = m_nextLf;
         lineEnd = std::min(m_nextLf + 1, size);

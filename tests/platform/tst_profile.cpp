@@ -360,6 +360,8 @@ private slots:
             "[a]\r\nk=1\rm=2\r\n[Other]\r\nx=1\r\n");
         row("replace a lone CR line keeps its ending", "[a]\rk=1\r[b]\r", "a", "k", "2",
             "[a]\rk=2\r[b]\r");
+        row("replace the last line, ended by a lone CR", "[a]\rk=1\r", "a", "k", "2",
+            "[a]\rk=2\r");
         row("key of \"\" replaced in place", "top=1\r\n[a]\r\ntop=9\r\n", "", "TOP", "2",
             "top=2\r\n[a]\r\ntop=9\r\n");
         row("new key of \"\" before the first header", "top=1\r\n\r\n[a]\r\n", "", "new", "v",
