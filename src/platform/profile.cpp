@@ -234,17 +234,20 @@ bool writePrivateProfileString(const std::optional<QByteArray>& section,
     const bool setting = key && value;
     if (setting && !readsBack(*section, *key, *value))
         return false;
-    return file::update(
-        fileName, setting, [&](QByteArrayView current, bool) -> std::optional<QByteArray> {
-            const Contents c = fromBytes(current.toByteArray());
-            const std::vector<Line> lines = splitLines(c.text());
-            std::optional<Edit> e = !key     ? removeSection(lines, *section)
-                                    : !value ? removeKey(lines, *section, *key)
-                                             : parse::setValue(lines, *section, *key, *value);
-            if (!e)
-                return std::nullopt;
-            return applyEdit(c, lines, *e);
-        });
+    return file::update(fileName, setting, [&](QByteArrayView current, bool) -> file::Outcome {
+        const Contents c = fromBytes(current.toByteArray());
+        const std::vector<Line> lines = splitLines(c.text());
+        std::optional<Edit> e = !key     ? removeSection(lines, *section)
+                                : !value ? removeKey(lines, *section, *key)
+                                         : parse::setValue(lines, *section, *key, *value);
+        if (!e)
+            return {};
+        // A UTF-16 file holds the new lines as characters: bytes that are no character of the
+        // code page, or another code of one, would read back as another name or value.
+        if (c.utf16 && codepage::toAnsi(codepage::fromAnsi(e->replacement)) != e->replacement)
+            return {file::Outcome::Refuse, {}};
+        return {file::Outcome::Write, applyEdit(c, lines, *e)};
+    });
 }
 
 } // namespace platform::profile

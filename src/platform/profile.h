@@ -60,7 +60,8 @@ std::uint32_t getPrivateProfileSectionNames(char* buffer, std::uint32_t size,
 // replaced (the file is then as it was), when a section is missing but a key given, or when a
 // name or value holds a line break or the line would not read back as the key written (a key
 // holding "=" or looking like a header, a section name whose "]" its last two-byte character
-// would take): such writes would break the file's structure.
+// would take), or, in a UTF-16LE file, holds bytes that are no character of the code page:
+// such writes would break the file's structure.
 bool writePrivateProfileString(const std::optional<QByteArray>& section,
                                const std::optional<QByteArray>& key,
                                const std::optional<QByteArray>& value, const QString& fileName);

@@ -351,13 +351,13 @@ bool update(const QString& path, bool createIfMissing, const Change& change) {
     QByteArray current;
     if (!readAll(fd.get(), st.st_size, current))
         return fail();
-    std::optional<QByteArray> next = change(current, created);
-    if (!next) {
+    const Outcome next = change(current, created);
+    if (next.what != Outcome::Write) {
         if (created)
             fail();
-        return true;
+        return next.what == Outcome::Keep;
     }
-    if (!replace(fd.get(), writable, st, dir.get(), base, *next, current))
+    if (!replace(fd.get(), writable, st, dir.get(), base, next.bytes, current))
         return fail();
     return true;
 }

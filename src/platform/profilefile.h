@@ -24,13 +24,17 @@ enum class ReadResult { Read, Missing, Failed };
 // but cannot be read (then content is empty).
 ReadResult read(const QString& path, QByteArray& content);
 
-// What a write does with the current bytes (missing: the file does not exist): the new bytes,
-// or nullopt to leave the file as it is.
-using Change = std::function<std::optional<QByteArray>(QByteArrayView current, bool missing)>;
+// What a write does with the current bytes (missing: the file does not exist).
+struct Outcome {
+    enum What { Keep, Write, Refuse } what = Keep;
+    QByteArray bytes; // Write: the new content
+};
+using Change = std::function<Outcome(QByteArrayView current, bool missing)>;
 
 // Applies change under the exclusive lock and writes its result. A missing file is created only
-// when createIfMissing. Returns false when the file could not be read, locked or written; the
-// file is then unchanged (and a file this call created is removed again).
+// when createIfMissing. Returns false when the change refuses, or when the file could not be
+// read, locked or written; the file is then unchanged (and a file this call created is removed
+// again).
 bool update(const QString& path, bool createIfMissing, const Change& change);
 
 // The longest a call waits for another process's lock before it gives up (writes return false;

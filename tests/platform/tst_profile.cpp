@@ -360,8 +360,7 @@ private slots:
             "[a]\r\nk=1\rm=2\r\n[Other]\r\nx=1\r\n");
         row("replace a lone CR line keeps its ending", "[a]\rk=1\r[b]\r", "a", "k", "2",
             "[a]\rk=2\r[b]\r");
-        row("replace the last line, ended by a lone CR", "[a]\rk=1\r", "a", "k", "2",
-            "[a]\rk=2\r");
+        row("replace the last line, ended by a lone CR", "[a]\rk=1\r", "a", "k", "2", "[a]\rk=2\r");
         row("key of \"\" replaced in place", "top=1\r\n[a]\r\ntop=9\r\n", "", "TOP", "2",
             "top=2\r\n[a]\r\ntop=9\r\n");
         row("new key of \"\" before the first header", "top=1\r\n\r\n[a]\r\n", "", "new", "v",
@@ -388,6 +387,8 @@ private slots:
             bom + utf16(QString(wide).replace("k=1", QStringLiteral("k=画像"))));
         row("UTF-16 new section stays UTF-16", bom + utf16(wide), "c", "m", "2",
             bom + utf16(wide + "\r\n[c]\r\nm=2\r\n"));
+        row("UTF-16 refuses a key that is no code page text", bom + utf16(wide), "a", "\x9b", "v",
+            bom + utf16(wide), false);
         row("UTF-16 delete", bom + utf16(wide), "b", O(), O(),
             bom + utf16(QStringLiteral("[a]\r\nk=1\r\n; 設定 😀\u00e9\r\n")));
     }
