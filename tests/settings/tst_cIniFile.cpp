@@ -183,6 +183,22 @@ private slots:
         QCOMPARE(array, after);
     }
 
+    // More names than the buffer holds, one of them ending right before the buffer's last byte:
+    // the list stops there, and nothing is written past the buffer.
+    void longListIsCutToTheBuffer() {
+        QByteArray file;
+        for (int i = 1; i <= 2730; ++i) // 2730 names of 12 bytes with their NULs: 32760 bytes
+            file += "[Section" + QByteArray::number(i).rightJustified(4, '0') + "]\r\n";
+        file += "[Abcde]\r\n"; // its NUL is the buffer's byte 32766 of 32767
+        for (int i = 1; i <= 1000; ++i)
+            file += "[More" + QByteArray::number(i) + "]\r\n";
+        writeAll(m_ini.FileName(), file);
+        QStringList names;
+        QCOMPARE(m_ini.FoldernumSection(names), 2731);
+        QCOMPARE(names[2729], QString("Section2730"));
+        QCOMPARE(names.last(), QString("Abcde"));
+    }
+
     void emptyFileListsNothing() {
         writeAll(m_ini.FileName(), "");
         QStringList array{"kept"};
