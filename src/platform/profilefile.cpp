@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -297,8 +298,25 @@ ReadResult read(const QString& path, QByteArray& content) {
     return ReadResult::Failed;
 }
 
+namespace {
+
+// The file a link at path points to: a rename over the link would replace the link itself.
+QByteArray resolveLink(const QByteArray& path) {
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char* target = ::realpath(path.constData(), nullptr);
+    if (!target)
+        return path; // a dangling link: the open below reports it
+    QByteArray resolved(target);
+    std::free(target);
+    return resolved;
+}
+
+} // namespace
+
 bool update(const QString& path, bool createIfMissing, const Change& change) {
-    const QByteArray p = QFile::encodeName(path);
+    const QByteArray p = resolveLink(QFile::encodeName(path));
     const qsizetype slash = p.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? "/" : p.left(slash);
     const QByteArray base = p.sliced(slash + 1);

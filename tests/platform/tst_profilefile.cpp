@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -226,6 +227,19 @@ private slots:
         expected.sort();
         QCOMPARE(entries(dir.path()), expected);
         QCOMPARE(value(file, "Text"), QByteArray("1"));
+    }
+
+    // A settings file that is a link stays a link: the file it points to is written.
+    void writesThroughALink() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("elsewhere"));
+        const QString target = dir.filePath("elsewhere/settings.ini");
+        writeAll(target, "[Pavonel]\r\n");
+        QVERIFY(QFile::link(target, dir.filePath("Pavonel.ini")));
+        QVERIFY(writePrivateProfileString(QByteArray("Pavonel"), QByteArray("k"), QByteArray("1"),
+                                          dir.filePath("Pavonel.ini")));
+        QVERIFY(QFileInfo(dir.filePath("Pavonel.ini")).isSymLink());
+        QCOMPARE(readAll(target), QByteArray("[Pavonel]\r\nk=1\r\n"));
     }
 
     // Keeps its permission bits across a write; a read-only file in a writable folder is
