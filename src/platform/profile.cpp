@@ -246,7 +246,11 @@ bool writePrivateProfileString(const std::optional<QByteArray>& section,
         // code page, or another code of one, would read back as another name or value.
         if (c.utf16 && codepage::toAnsi(codepage::fromAnsi(e->replacement)) != e->replacement)
             return {file::Outcome::Refuse, {}};
-        return {file::Outcome::Write, applyEdit(c, lines, *e)};
+        QByteArray out = applyEdit(c, lines, *e);
+        // FF FE is no code page text; at the start of the file it would make it read as UTF-16.
+        if (!c.utf16 && startsUtf16(out))
+            return {file::Outcome::Refuse, {}};
+        return {file::Outcome::Write, std::move(out)};
     });
 }
 

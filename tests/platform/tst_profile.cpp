@@ -389,6 +389,8 @@ private slots:
             bom + utf16(wide + "\r\n[c]\r\nm=2\r\n"));
         row("UTF-16 refuses a key that is no code page text", bom + utf16(wide), "a", "\x9b", "v",
             bom + utf16(wide), false);
+        row("a code page file refuses to start with the UTF-16 mark", kMissing, "", "\xFF\xFEk",
+            "v", kMissing, false);
         row("UTF-16 delete", bom + utf16(wide), "b", O(), O(),
             bom + utf16(QStringLiteral("[a]\r\nk=1\r\n; 設定 😀\u00e9\r\n")));
     }
