@@ -86,19 +86,6 @@ bool lockBounded(int fd, int operation) {
     }) && wait->locked;
 }
 
-enum class Same { Yes, Replaced, Failed };
-
-// Whether the locked descriptor is still the file at path: another writer may have renamed a
-// new copy over it, or removed it, while we waited for the lock.
-Same stillAtPath(int fd, const char* path, struct stat& st) {
-    if (::fstat(fd, &st) != 0)
-        return Same::Failed;
-    struct stat now;
-    if (::stat(path, &now) != 0)
-        return errno == ENOENT ? Same::Replaced : Same::Failed;
-    return (now.st_dev == st.st_dev && now.st_ino == st.st_ino) ? Same::Yes : Same::Replaced;
-}
-
 bool readAll(int fd, off_t sizeHint, QByteArray& out) {
     out.resize(qsizetype(sizeHint) + 1);
     qsizetype got = 0;
@@ -269,6 +256,8 @@ bool replace(int fd, bool writable, const struct stat& st, int dirFd, const QByt
         return false;
     }
     // The rename is durable once the folder is; folders of some file systems cannot be synced.
+    // A failure here reports the write as failed although the new file may already be in place:
+    // whether it survives a crash is not known.
     return ::fsync(dirFd) == 0 || errno == EINVAL || errno == EROFS || errno == EBADF;
 }
 
@@ -276,26 +265,17 @@ bool replace(int fd, bool writable, const struct stat& st, int dirFd, const QByt
 
 ReadResult read(const QString& path, QByteArray& content) {
     content.clear();
-    const QByteArray p = QFile::encodeName(path);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        Fd fd(openRetrying(p.constData(), O_RDONLY | O_NONBLOCK));
-        if (fd.get() < 0)
-            return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-        struct stat st;
-        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-            return ReadResult::Failed;
-        // Without the lock (a writer hung for seconds) the renamed copies still never show a
-        // half file; only an in-place rewrite could.
-        if (lockBounded(fd.get(), LOCK_SH)) {
-            Same same = stillAtPath(fd.get(), p.constData(), st);
-            if (same == Same::Replaced)
-                continue;
-            if (same == Same::Failed)
-                return ReadResult::Failed;
-        }
-        return readAll(fd.get(), st.st_size, content) ? ReadResult::Read : ReadResult::Failed;
-    }
-    return ReadResult::Failed;
+    Fd fd(openRetrying(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK));
+    if (fd.get() < 0)
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return ReadResult::Failed;
+    // The file opened is a whole version whatever writers do next: they rename new copies over
+    // the name, and one rewriting it in place holds the exclusive lock this waits for. Without
+    // the lock (a writer hung for seconds) only such a rewrite could show a part.
+    lockBounded(fd.get(), LOCK_SH);
+    return readAll(fd.get(), st.st_size, content) ? ReadResult::Read : ReadResult::Failed;
 }
 
 namespace {
