@@ -1,52 +1,62 @@
+#include "platform/commandline.h"
+#include "platform/display.h"
 #include "platform/forms.h"
+#include "platform/language.h"
 #include "startup/mSubMain.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include <cstdio>
 #include <malloc.h>
 
 namespace {
 
-// Qt aborts obscurely without a display; say what is missing and how to get one.
-bool displayAvailable() {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return true;
-    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+void print(std::FILE* to, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!displayAvailable()) {
-        std::fputs("pavonel: no display found (DISPLAY is not set); start it from a desktop "
-                   "session, or under a virtual X server with: xvfb-run -a pavonel\n",
-                   stderr);
-        return 1;
+    namespace commandline = platform::commandline;
+    platform::language::choose();
+
+    // Options are answered before anything touches the window system, so they work anywhere.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const commandline::Parsed asked = commandline::parse(arguments);
+    switch (asked.request) {
+    case commandline::Request::Help:
+        print(stdout, commandline::usage());
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case commandline::Request::Version:
+        print(stdout, commandline::versionLine() + u'\n');
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case commandline::Request::Unknown:
+        print(stderr, commandline::unknownOption(asked.option) + commandline::usage());
+        return 2;
+    case commandline::Request::Run:
+        break;
     }
+
     // Screen-sized pictures come and go (each size change of the picture, each mode switch).
     // glibc raises its mmap threshold after the first such buffer is freed, and later ones then
     // stay in the heap after use; a fixed threshold gives them back to the system.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    std::optional<platform::display::StartGuard> starting(std::in_place);
     QApplication app(argc, argv);
+    starting.reset();
+    platform::language::install();
     QApplication::setApplicationName(QStringLiteral("Pavonel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pavonel.png")));
     // The forms runtime ends the program when no form is left, not Qt's last-window rule.
     QApplication::setQuitOnLastWindowClosed(false);
     QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
-    // Every text of the program is Japanese; Qt's own dialogs (the file dialog, the buttons of
-    // the message boxes) should be too, whatever the session's language.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
-                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
 
     startup::Main();
     if (platform::forms::loadedForms().empty())

@@ -39,7 +39,7 @@ void setCaption(QLabel* label, const QString& caption) {
 frmVer::frmVer()
     : Form(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
            Qt::WindowStaysOnTopHint) {
-    setWindowTitle(QStringLiteral("バージョン情報"));
+    setWindowTitle(tr("バージョン情報"));
     setWindowIcon(QIcon(QStringLiteral(":/pavonel.png")));
     platform::window::hideFromTaskbar(this);
     // The designed outer size; without a frame known in advance it is the inner size here.
@@ -67,18 +67,18 @@ frmVer::frmVer()
     connect(btnEnd, &QPushButton::clicked, this, &frmVer::btnEnd_Click);
 
     menu = new QMenu(QStringLiteral("ショート"), this);
-    btnBack = command(menu, QStringLiteral("背景を透明にする(&T)"), &frmVer::btnBack_Click, true);
-    btnGazou = command(menu, QStringLiteral("背景画像を選択する(&G)..."), &frmVer::btnGazou_Click);
-    btnText = command(menu, QStringLiteral("文字を表示する(&F)"), &frmVer::btnText_Click, true);
+    btnBack = command(menu, tr("背景を透明にする(&T)"), &frmVer::btnBack_Click, true);
+    btnGazou = command(menu, tr("背景画像を選択する(&G)..."), &frmVer::btnGazou_Click);
+    btnText = command(menu, tr("文字を表示する(&F)"), &frmVer::btnText_Click, true);
     btn = menu->addSeparator();
-    mnuAnime = command(menu, QStringLiteral("アニメーション表示(&A)"), &frmVer::mnuAnime_Click);
+    mnuAnime = command(menu, tr("アニメーション表示(&A)"), &frmVer::mnuAnime_Click);
     aas = menu->addSeparator();
-    btnVer = command(menu, QStringLiteral("バージョン情報(&A)..."), &frmVer::btnVer_Click);
+    btnVer = command(menu, tr("バージョン情報(&A)..."), &frmVer::btnVer_Click);
 
     menu2 = new QMenu(QStringLiteral("ショート2"), this);
-    mnuJpg = command(menu2, QStringLiteral("画像表示(&J)"), &frmVer::mnuJpg_Click);
+    mnuJpg = command(menu2, tr("画像表示(&J)"), &frmVer::mnuJpg_Click);
     dssfsdf = menu2->addSeparator();
-    btnVer2 = command(menu2, QStringLiteral("バージョン情報(&A)..."), &frmVer::btnVer2_Click);
+    btnVer2 = command(menu2, tr("バージョン情報(&A)..."), &frmVer::btnVer2_Click);
 }
 
 QAction* frmVer::command(QMenu* owner, const QString& caption, void (frmVer::*handler)(),
@@ -99,7 +99,7 @@ QAction* frmVer::command(QMenu* owner, const QString& caption, void (frmVer::*ha
 void frmVer::onLoad() {
     platform::window::setTopmost(this);
     setCaption(lblTitle, versionTitle(PAVONEL_VERSION_MAJOR, PAVONEL_VERSION_MINOR));
-    setCaption(lblAdo, kHomePage);
+    setCaption(lblAdo, homePage());
     setCaption(lblCopy, kNotice);
 }
 

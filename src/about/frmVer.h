@@ -14,7 +14,9 @@ namespace about {
 // The program's name and version as the about box shows it: "Pavonel ver1.1".
 QString versionTitle(int major, int minor);
 
-inline const QString kHomePage = QStringLiteral("https://pavonel.example.org/");
+// The address of the program's help page in the user's language, a file:// URL: the page beside
+// the program when it runs from its build folder, else the installed one.
+QString homePage();
 inline const QString kNotice = QStringLiteral("Copyright © 2026 Pavonel developers");
 
 // The about box "バージョン情報", and the host of both context menus: `menu` of the picture window

@@ -4,6 +4,7 @@
 #include "cover/controls.h"
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
+#include "platform/compositor.h"
 #include "platform/desktop.h"
 #include "platform/picture.h"
 #include "platform/window.h"
@@ -21,9 +22,9 @@ namespace {
 
 // The bitmap and JPEG entries, then one listing every format the installed readers know.
 QString pictureFilter() {
-    return QStringLiteral("ビットマップ ファイル "
-                          "(*.bmp)|*.bmp|JPEG(*.JPG;*.JPEG;*.JPE;*.JFIF)|*.JPG;*.JPEG;*.JPE;*.JFIF|"
-                          "すべての画像ファイル|") +
+    return frmVer::tr("ビットマップ ファイル "
+                      "(*.bmp)|*.bmp|JPEG(*.JPG;*.JPEG;*.JPE;*.JFIF)|*.JPG;*.JPEG;*.JPE;*.JFIF|"
+                      "すべての画像ファイル|") +
            platform::picture::readablePatterns().join(u';');
 }
 
@@ -33,10 +34,21 @@ void remember(const QString& key, const QString& value) {
     if (gIni->SetString(key, value))
         return;
     platform::desktop().messageBox(
-        QStringLiteral(
-            "設定ファイル「%1」に書き込めないため、この変更は次回の起動に引き継がれません。")
+        frmVer::tr("設定ファイル「%1」に書き込めないため、この変更は次回の起動に引き継がれません。")
             .arg(gIni->FileName()),
         platform::MessageIcon::Critical);
+}
+
+// Without a compositing manager the translucent window looks opaque; said once a run.
+void tellWhenNothingShowsThrough() {
+    static bool told = false;
+    if (told || platform::compositor::running())
+        return;
+    told = true;
+    platform::desktop().messageBox(
+        frmVer::tr("コンポジット マネージャーが動いていないため、背景を透明にしても"
+                   "デスクトップは透けて見えません。"),
+        platform::MessageIcon::None);
 }
 
 } // namespace
@@ -55,6 +67,8 @@ void frmVer::btnBack_Click() {
         gSetting.bytTransparent = 0;
     }
     remember(QStringLiteral("Transparent"), QString::number(gSetting.bytTransparent));
+    if (gSetting.bytTransparent == 1)
+        tellWhenNothingShowsThrough();
 }
 
 void frmVer::btnGazou_Click() {

@@ -24,7 +24,7 @@ frmMain::frmMain() : CoverForm(QStringLiteral("Form1")) {
     lblText = new CaptionLabel(this);
     lblText->setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
     lblText->setTextColour(Qt::white);
-    lblText->setCaption(QStringLiteral("Pavonel起動中．．．"));
+    lblText->setCaption(tr("Pavonel起動中．．．"));
     connect(ime, &StretchedImage::mouseDown, this, &frmMain::controlMouseDown);
     connect(lblBack, &ColourBox::mouseDown, this, &frmMain::controlMouseDown);
     connect(lblText, &CaptionLabel::mouseDown, this, &frmMain::controlMouseDown);

@@ -1,51 +1,68 @@
 #include "platform/error.h"
 
+#include <QCoreApplication>
+
 #include <new>
 
 namespace platform {
+namespace {
 
-QString errorDescription(ErrorCode code) {
+// The Japanese wording, translated where it is shown.
+const char* wording(ErrorCode code) {
     switch (code) {
     case ErrorCode::InvalidCall:
-        return QStringLiteral("プロシージャの呼び出し、または引数が不正です。");
+        return QT_TRANSLATE_NOOP("platform::error",
+                                 "プロシージャの呼び出し、または引数が不正です。");
     case ErrorCode::Overflow:
-        return QStringLiteral("オーバーフローしました。");
+        return QT_TRANSLATE_NOOP("platform::error", "オーバーフローしました。");
     case ErrorCode::OutOfMemory:
-        return QStringLiteral("メモリが不足しています。");
+        return QT_TRANSLATE_NOOP("platform::error", "メモリが不足しています。");
     case ErrorCode::SubscriptOutOfRange:
-        return QStringLiteral("インデックスが有効範囲にありません。");
+        return QT_TRANSLATE_NOOP("platform::error", "インデックスが有効範囲にありません。");
     case ErrorCode::DivisionByZero:
-        return QStringLiteral("0 で除算しました。");
+        return QT_TRANSLATE_NOOP("platform::error", "0 で除算しました。");
     case ErrorCode::TypeMismatch:
-        return QStringLiteral("型が一致しません。");
+        return QT_TRANSLATE_NOOP("platform::error", "型が一致しません。");
     case ErrorCode::BadFileName:
-        return QStringLiteral("ファイル名が不正です。");
+        return QT_TRANSLATE_NOOP("platform::error", "ファイル名が不正です。");
     case ErrorCode::FileNotFound:
-        return QStringLiteral("ファイルが見つかりません。");
+        return QT_TRANSLATE_NOOP("platform::error", "ファイルが見つかりません。");
     case ErrorCode::DeviceIo:
-        return QStringLiteral("デバイスの入出力でエラーが発生しました。");
+        return QT_TRANSLATE_NOOP("platform::error", "デバイスの入出力でエラーが発生しました。");
     case ErrorCode::FileAlreadyExists:
-        return QStringLiteral("同じ名前のファイルが既に存在します。");
+        return QT_TRANSLATE_NOOP("platform::error", "同じ名前のファイルが既に存在します。");
     case ErrorCode::DiskFull:
-        return QStringLiteral("ディスクの空き容量が不足しています。");
+        return QT_TRANSLATE_NOOP("platform::error", "ディスクの空き容量が不足しています。");
     case ErrorCode::PermissionDenied:
-        return QStringLiteral("書き込む権限がありません。");
+        return QT_TRANSLATE_NOOP("platform::error", "書き込む権限がありません。");
     case ErrorCode::PathFileAccess:
-        return QStringLiteral("パスまたはファイルにアクセスできません。");
+        return QT_TRANSLATE_NOOP("platform::error", "パスまたはファイルにアクセスできません。");
     case ErrorCode::PathNotFound:
-        return QStringLiteral("パスが見つかりません。");
+        return QT_TRANSLATE_NOOP("platform::error", "パスが見つかりません。");
     case ErrorCode::InvalidPropertyValue:
-        return QStringLiteral("プロパティの値が不正です。");
+        return QT_TRANSLATE_NOOP("platform::error", "プロパティの値が不正です。");
     case ErrorCode::ObjectRequired:
-        return QStringLiteral("オブジェクトが必要です。");
+        return QT_TRANSLATE_NOOP("platform::error", "オブジェクトが必要です。");
     case ErrorCode::MemberNotFound:
-        return QStringLiteral("オブジェクトはこのプロパティまたはメソッドをサポートしていません。");
+        return QT_TRANSLATE_NOOP(
+            "platform::error",
+            "オブジェクトはこのプロパティまたはメソッドをサポートしていません。");
     case ErrorCode::InvalidPicture:
-        return QStringLiteral("画像として読み込めないファイルです。");
+        return QT_TRANSLATE_NOOP("platform::error", "画像として読み込めないファイルです。");
     case ErrorCode::DateOutOfRange:
-        return QStringLiteral("日付が 100/01/01 から 9999/12/31 の範囲を超えています。");
+        return QT_TRANSLATE_NOOP("platform::error",
+                                 "日付が 100/01/01 から 9999/12/31 の範囲を超えています。");
     }
-    return QStringLiteral("エラー %1 が発生しました。").arg(static_cast<int>(code));
+    return nullptr;
+}
+
+} // namespace
+
+QString errorDescription(ErrorCode code) {
+    if (const char* text = wording(code))
+        return QCoreApplication::translate("platform::error", text);
+    return QCoreApplication::translate("platform::error", "エラー %1 が発生しました。")
+        .arg(static_cast<int>(code));
 }
 
 Error::Error(ErrorCode code) : Error(code, errorDescription(code)) {}

@@ -32,7 +32,7 @@ enum class ErrorCode : int {
     DateOutOfRange = 1000,
 };
 
-// The platform's wording for an error number, in Japanese like every other text of the program.
+// The platform's wording for an error number, in the program's language.
 QString errorDescription(ErrorCode code);
 
 // An error raised by a platform routine or a procedure; error handlers show description().

@@ -78,6 +78,23 @@ QString programFolder() {
 
 void overrideProgramFolder(std::optional<QString> folder) { folderOverride() = std::move(folder); }
 
+QString configHome() {
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // Relative values are invalid and to be ignored.
+    if (xdg.startsWith(kSeparator))
+        return xdg;
+    const QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty())
+        return {};
+    return home + kSeparator + QStringLiteral(".config");
+}
+
+bool writeRefused(const QString& folder) {
+    if (::access(native(folder).constData(), W_OK) == 0)
+        return false;
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
 QString lookup(const QString& path, int attributes) {
     if (path.isEmpty())
         return {};

@@ -17,6 +17,15 @@ QString programFolder();
 // Lets tests run the program's logic as if installed in folder; nullopt restores the real one.
 void overrideProgramFolder(std::optional<QString> folder);
 
+// The per-user folder for settings: $XDG_CONFIG_HOME when it is an absolute path, else
+// $HOME/.config; "" when neither is known.
+QString configHome();
+
+// True when folder exists but this user may not create entries in it (no write permission, or a
+// read-only file system). A folder that is missing is not refused: creating in it fails as
+// usual.
+bool writeRefused(const QString& folder);
+
 // Attribute bits of lookup(). Ordinary files always match; the others widen the match.
 // "Hidden" is a name starting with "."; "system" is anything but a regular file or a folder.
 enum Attribute : int {

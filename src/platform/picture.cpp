@@ -3,6 +3,7 @@
 #include "platform/error.h"
 #include "platform/pictureShrink.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTransform>
@@ -23,7 +24,9 @@ constexpr int kAllocationLimitMiB = int((kMaxPixels * 8 + (1 << 20) - 1) >> 20);
 
 [[noreturn]] void unreadable(const QString& path) {
     throw Error(ErrorCode::InvalidPicture,
-                QStringLiteral("ファイル「%1」は画像として読み込めません。").arg(path));
+                QCoreApplication::translate("platform::picture",
+                                            "ファイル「%1」は画像として読み込めません。")
+                    .arg(path));
 }
 
 QImage readScaled(QImageReader& reader, QSize target) {
@@ -105,8 +108,10 @@ QStringList readablePatterns() {
 
 QImage read(const QString& path, QSize size) {
     if (!QFileInfo(path).isFile())
-        throw Error(ErrorCode::FileNotFound,
-                    QStringLiteral("画像ファイル「%1」が見つかりません。").arg(path));
+        throw Error(
+            ErrorCode::FileNotFound,
+            QCoreApplication::translate("platform::picture", "画像ファイル「%1」が見つかりません。")
+                .arg(path));
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(kAllocationLimitMiB);

@@ -7,6 +7,8 @@
 #include "platform/forms.h"
 #include "startup/mToken.h"
 
+#include <QCoreApplication>
+
 namespace startup {
 
 tSetting gSetting;
@@ -60,15 +62,57 @@ void createSettingsFile(const QString& folder, const QString& path) {
     out.close();
 }
 
+// Permission denied, naming the folders the settings could have gone to.
+[[noreturn]] void raiseNowhere(const QString& beside, const QString& own) {
+    throw platform::Error(ErrorCode::PermissionDenied,
+                          QCoreApplication::translate(
+                              "startup::mSubMain",
+                              "書き込む権限がありません（「%1」にも「%2」にも設定ファイルを作れ"
+                              "ません）。")
+                              .arg(beside, own));
+}
+
+// The settings belong beneath the program's folder. An installed program's folder is not the
+// user's to write; then they go, in the same form, to the user's own configuration folder.
+QString settingsFolder(const QString& userName) {
+    const QString beside = files::programFolder() + files::kSeparator + userName;
+    if (!files::lookup(beside + files::kSeparator + kSettingsFileName, files::Normal).isEmpty())
+        return beside;
+    const bool besideExists = !files::lookup(beside, files::Directory).isEmpty();
+    if (!files::writeRefused(besideExists ? beside : files::programFolder()))
+        return beside;
+
+    const QString config = files::configHome();
+    if (config.isEmpty())
+        raiseNowhere(beside, QStringLiteral("$XDG_CONFIG_HOME"));
+    const QString base = config + files::kSeparator + QStringLiteral("pavonel");
+    const QString own = base + files::kSeparator + userName;
+    try {
+        for (const QString& folder : {config, base})
+            if (files::lookup(folder, files::Directory).isEmpty())
+                files::createFolder(folder);
+    } catch (const platform::Error& e) {
+        if (e.code() == ErrorCode::PermissionDenied)
+            raiseNowhere(beside, own);
+        throw;
+    }
+    const bool ownExists = !files::lookup(own, files::Directory).isEmpty();
+    if (files::lookup(own + files::kSeparator + kSettingsFileName, files::Normal).isEmpty() &&
+        files::writeRefused(ownExists ? own : base))
+        raiseNowhere(beside, own);
+    return own;
+}
+
 void runStartup() {
     gIni = std::make_unique<settings::cIniFile>();
 
     QString domainName, userName;
     if (!GetProcessUserName(domainName, userName))
-        platform::desktop().messageBox(QStringLiteral("ユーザー名が取得できません"),
-                                       platform::MessageIcon::Critical);
+        platform::desktop().messageBox(
+            QCoreApplication::translate("startup::mSubMain", "ユーザー名が取得できません"),
+            platform::MessageIcon::Critical);
 
-    const QString folder = files::programFolder() + files::kSeparator + userName;
+    const QString folder = settingsFolder(userName);
     gSetting.strIniPath = folder + files::kSeparator + kSettingsFileName;
 
     if (files::lookup(gSetting.strIniPath, files::Normal).isEmpty())

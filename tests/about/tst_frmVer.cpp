@@ -3,15 +3,22 @@
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
 #include "fixture.h"
+#include "platform/compositor.h"
+#include "platform/files.h"
+#include "platform/language.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 using about::frmVer;
 using cover::frmMain;
@@ -276,7 +283,7 @@ private slots:
         command->trigger(); // returns when the box is hidden or closed
         fixture::flushDeferred();
         QVERIFY(seen);
-        QCOMPARE(texts, (QStringList{"Pavonel ver1.1", about::kHomePage, about::kNotice}));
+        QCOMPARE(texts, (QStringList{"Pavonel ver1.1", about::homePage(), about::kNotice}));
         QVERIFY2(offCentre.manhattanLength() <= 6, "centred on the screen");
         QCOMPARE(box.isNull(), closeBox);
         QVERIFY(!fromStars || loadedInstance<frmMain2>());
@@ -292,6 +299,13 @@ private slots:
     // Whatever the address, the click hands the desktop exactly what the link shows, in a form
     // the desktop opens.
     void linkOpensTheHomePage() {
+        // The help page as the build puts it beside the program.
+        QTemporaryDir program;
+        QVERIFY(QDir().mkpath(program.filePath("help")));
+        QFile page(program.filePath("help/pavonel.ja.html"));
+        QVERIFY(page.open(QIODevice::WriteOnly) && page.write("<html></html>") > 0);
+        page.close();
+        platform::files::overrideProgramFolder(program.path());
         cover();
         frmVer& box = ver();
         box.show();
@@ -305,6 +319,79 @@ private slots:
                  qPrintable(url.toString()));
         if (url.isLocalFile())
             QVERIFY2(QFileInfo(url.toLocalFile()).isFile(), qPrintable(url.toLocalFile()));
+        platform::files::overrideProgramFolder(std::nullopt);
+    }
+
+    // The help page found from the program's folder, in the program's language.
+    void homePage_data() {
+        QTest::addColumn<QString>("page");    // where the page is put, below a throwaway folder
+        QTest::addColumn<QString>("program"); // the program's folder, below the same
+        QTest::addColumn<bool>("english");
+        QTest::newRow("build folder: beside the program") << "build/src/help/pavonel.ja.html"
+                                                          << "build/src" << false;
+        QTest::newRow("installed: the documentation folder")
+            << "usr/share/doc/pavonel/help/pavonel.ja.html"
+            << "usr/bin" << false;
+        QTest::newRow("installed, English") << "usr/share/doc/pavonel/help/pavonel.en.html"
+                                            << "usr/bin" << true;
+        QTest::newRow("folder with blanks and Japanese") << "マイ プログラム/help/pavonel.ja.html"
+                                                         << "マイ プログラム" << false;
+    }
+    void homePage() {
+        QFETCH(QString, page);
+        QFETCH(QString, program);
+        QFETCH(bool, english);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(page);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(QDir().mkpath(dir.filePath(program)));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("<html></html>") > 0);
+        f.close();
+        platform::files::overrideProgramFolder(dir.filePath(program));
+        platform::language::choose(english ? QStringList{"en-GB"} : QStringList{"ja-JP"});
+        const QString address = about::homePage();
+        platform::language::choose(QStringList{"C"});
+        platform::files::overrideProgramFolder(std::nullopt);
+        QCOMPARE(address, QUrl::fromLocalFile(path).toString());
+        QVERIFY(QFileInfo(QUrl(address).toLocalFile()).isFile());
+    }
+
+    void homePageWithoutPagesIsTheInstalledPlace() {
+        QTemporaryDir dir;
+        platform::files::overrideProgramFolder(dir.path());
+        const QString address = about::homePage();
+        platform::files::overrideProgramFolder(std::nullopt);
+        QVERIFY2(address.startsWith("file:///") &&
+                     address.endsWith("/share/doc/pavonel/help/pavonel.ja.html"),
+                 qPrintable(address));
+    }
+
+    // Before the case without one: the sentence is said at most once a run.
+    void transparencyWithCompositorSaysNothing() {
+        platform::compositor::overrideRunning(true);
+        cover();
+        ver().btnBack->trigger();
+        platform::compositor::overrideRunning(std::nullopt);
+        QCOMPARE(m_fx->desktop.messages.size(), size_t(0));
+    }
+
+    // Without a compositing manager the command still makes the window translucent, and says
+    // once a run that nothing will show through.
+    void transparencyWithoutCompositor() {
+        platform::compositor::overrideRunning(false);
+        frmMain& f = cover();
+        ver().btnBack->trigger();
+        const auto said = m_fx->desktop.messages;
+        ver().btnBack->trigger();
+        ver().btnBack->trigger();
+        platform::compositor::overrideRunning(std::nullopt);
+        QVERIFY(f.windowOpacity() < 0.01);
+        QCOMPARE(m_fx->iniText(), QByteArray("[Pavonel]\r\nTransparent=1\r\n"));
+        QCOMPARE(said.size(), size_t(1));
+        QVERIFY2(said[0].text.contains(QStringLiteral("コンポジット マネージャー")),
+                 qPrintable(said[0].text));
+        QCOMPARE(m_fx->desktop.messages.size(), size_t(1));
     }
 
     // The title follows the version the project is built as, not a text of its own.

@@ -75,6 +75,14 @@ xprop -id "$win" _NET_WM_WINDOW_OPACITY | grep -q '= 16843009' ||
     fail "opacity is not 1 of 255: $(xprop -id "$win" _NET_WM_WINDOW_OPACITY)"
 echo "the transparency command wrote Transparent=1 and set opacity 1/255"
 
+# A bare X server has no compositing manager: the program says once that nothing shows through.
+notice_up() { xdotool search --onlyvisible --name '^Pavonel$'; }
+until_true 5 notice_up || fail "no notice that nothing shows through without a compositor"
+xdotool key Return
+notice_gone() { ! notice_up; }
+until_true 5 notice_gone || fail "Return did not close the notice"
+echo "without a compositing manager it says so, once"
+
 xdotool mousemove 640 400 key a
 sleep 0.3 # a key that would end it would have done so by now
 kill -0 "$app_pid" 2>/dev/null || fail "a letter key ended the program"

@@ -1,0 +1,24 @@
+# `cpack --config build/CPackConfig.cmake` (or `cmake --build build -t package`) makes
+# pavonel_<version>_<arch>.deb. Its library dependencies come from dpkg-shlibdeps; what the
+# program loads at run time without linking it is listed here.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME pavonel)
+set(CPACK_PACKAGE_VENDOR "Pavonel developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY 
+    "Covers the screen with a picture or drifting dots until Esc is pressed")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Pavonel covers the whole screen with one borderless window that stays above every other\n"
+    "window until Esc is pressed: a picture of the user's choice, optionally with a scrolling\n"
+    "text band, a nearly transparent window, or a black screen of drifting dots. It is a cover,\n"
+    "not a screen lock.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Pavonel developers <pavonel@localhost>")
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The captions are Japanese: without a Japanese font they are boxes.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
+# Japanese texts in Qt's own dialogs (the file dialog, the message boxes' buttons).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+include(CPack)
