@@ -40,8 +40,26 @@ class TestMain : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FixedUsers> m_users;
     std::unique_ptr<platform::ScopedRecordingDesktop> m_desktop;
+    QStringList m_readOnly;
+    std::pair<QByteArray, QByteArray> m_environment;
 
-    QString program() const { return m_dir->path(); }
+    void setConfigHome(const QString& folder) {
+        if (folder.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
+    }
+    // Permissions mean nothing to root; the test runs as an ordinary user
+    // (tests/support/as_user.sh).
+    void makeReadOnly(const QString& folder) {
+        if (::geteuid() == 0)
+            QSKIP("root may write into read-only folders");
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        m_readOnly.prepend(folder);
+    }
+
+    QString top() const { return m_dir->path(); }
+    QString program() const { return top() + "/program"; }
     QString userFolder() const { return program() + "/tester"; }
     QString iniPath() const { return userFolder() + "/Pavonel.ini"; }
     bool covered() const { return platform::forms::loadedInstance<cover::frmMain>() != nullptr; }
@@ -63,7 +81,12 @@ private slots:
 
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir().mkdir(program()));
         platform::files::overrideProgramFolder(program());
+        m_environment = {qgetenv("XDG_CONFIG_HOME"), qgetenv("HOME")};
+        // Nothing of a test may reach the real configuration folder.
+        setConfigHome(top() + "/config");
+        qputenv("HOME", QFile::encodeName(top() + "/home"));
         m_users = std::make_unique<FixedUsers>();
         m_desktop = std::make_unique<platform::ScopedRecordingDesktop>();
         gSetting = {};
@@ -76,9 +99,11 @@ private slots:
         m_desktop.reset();
         m_users.reset();
         platform::files::overrideProgramFolder(std::nullopt);
-        if (QFileInfo(program()).exists())
-            QFile::setPermissions(program(),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const QString& folder : m_readOnly)
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_readOnly.clear();
+        qputenv("XDG_CONFIG_HOME", m_environment.first);
+        qputenv("HOME", m_environment.second);
     }
 
     void firstStartCreatesFolderAndFile() {
@@ -203,13 +228,92 @@ private slots:
         QVERIFY(platform::forms::loadedForms().empty());
     }
 
-    void readOnlyProgramFolderEndsWithoutCover() {
-        if (::geteuid() == 0)
-            QSKIP("root may write into read-only folders");
-        QFile::setPermissions(program(), QFile::ReadOwner | QFile::ExeOwner);
+    // An installed program's folder is not the user's to write: the settings go to the user's
+    // configuration folder, created and filled exactly as beneath the program.
+    void unwritableProgramFolderUsesConfigHome_data() {
+        QTest::addColumn<QString>("readOnly"); // below the throwaway folder
+        QTest::addColumn<QString>("xdg");      // XDG_CONFIG_HOME, "~" for the throwaway home
+        QTest::addColumn<QString>("expected"); // the settings file, below the throwaway folder
+        QTest::newRow("program folder read-only") << "program"
+                                                  << "config"
+                                                  << "config/pavonel/tester/Pavonel.ini";
+        QTest::newRow("account folder read-only") << "program/tester"
+                                                  << "config"
+                                                  << "config/pavonel/tester/Pavonel.ini";
+        QTest::newRow("XDG_CONFIG_HOME unset: ~/.config")
+            << "program"
+            << ""
+            << "home/.config/pavonel/tester/Pavonel.ini";
+        QTest::newRow("XDG_CONFIG_HOME relative: ignored")
+            << "program"
+            << "rel/config"
+            << "home/.config/pavonel/tester/Pavonel.ini";
+    }
+    void unwritableProgramFolderUsesConfigHome() {
+        QFETCH(QString, readOnly);
+        QFETCH(QString, xdg);
+        QFETCH(QString, expected);
+        if (readOnly == "program/tester")
+            QVERIFY(QDir().mkpath(userFolder()));
+        QVERIFY(QDir().mkpath(top() + "/home"));
+        setConfigHome(xdg.isEmpty() || xdg.startsWith("rel") ? xdg : top() + "/" + xdg);
+        makeReadOnly(top() + "/" + readOnly);
         startup::Main();
-        QCOMPARE(messages(), QStringList{errorDescription(ErrorCode::PermissionDenied)});
+        QCOMPARE(messages(), QStringList());
+        QCOMPARE(gSetting.strIniPath, top() + "/" + expected);
+        QCOMPARE(readAll(gSetting.strIniPath), QByteArray("[Pavonel]\r\n"));
+        QVERIFY(!QFileInfo::exists(iniPath()));
+        QVERIFY(covered());
+        // The choices are written there, as the menu commands write them.
+        QCOMPARE(gIni->SetString("Text", "1"), platform::kTrue);
+        QCOMPARE(readAll(gSetting.strIniPath), QByteArray("[Pavonel]\r\nText=1\r\n"));
+    }
+
+    void settingsBeneathTheProgramAreKeptWhenItBecomesReadOnly() {
+        QVERIFY(QDir().mkdir(userFolder()));
+        writeAll(iniPath(), "[Pavonel]\r\nTransparent=1\r\n");
+        setConfigHome(top() + "/config");
+        makeReadOnly(program());
+        startup::Main();
+        QCOMPARE(messages(), QStringList());
+        QCOMPARE(gSetting.strIniPath, iniPath());
+        QCOMPARE(int(gSetting.bytTransparent), 1);
+        QVERIFY(!QFileInfo::exists(top() + "/config/pavonel"));
+    }
+
+    void settingsInConfigHomeAreRead() {
+        setConfigHome(top() + "/config");
+        QVERIFY(QDir().mkpath(top() + "/config/pavonel/tester"));
+        writeAll(top() + "/config/pavonel/tester/Pavonel.ini", "[Pavonel]\r\nText=1\r\n");
+        makeReadOnly(top() + "/config/pavonel/tester");
+        makeReadOnly(program());
+        startup::Main();
+        QCOMPARE(messages(), QStringList());
+        QCOMPARE(int(gSetting.bytText), 1);
+        QCOMPARE(readAll(gSetting.strIniPath), QByteArray("[Pavonel]\r\nText=1\r\n"));
+    }
+
+    // Only when neither place can be written: the permission message, naming both folders.
+    void neitherWritableNamesTheFolders_data() {
+        QTest::addColumn<QString>("readOnlyConfig");
+        QTest::newRow("config home read-only") << "config";
+        QTest::newRow("its pavonel folder read-only") << "config/pavonel";
+    }
+    void neitherWritableNamesTheFolders() {
+        QFETCH(QString, readOnlyConfig);
+        QVERIFY(QDir().mkpath(top() + "/" + readOnlyConfig));
+        setConfigHome(top() + "/config");
+        makeReadOnly(top() + "/" + readOnlyConfig);
+        makeReadOnly(program());
+        startup::Main();
+        const QStringList said = messages();
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said[0].startsWith(errorDescription(ErrorCode::PermissionDenied).chopped(1)),
+                 qPrintable(said[0]));
+        QVERIFY2(said[0].contains(userFolder()), qPrintable(said[0]));
+        QVERIFY2(said[0].contains(top() + "/config/pavonel/tester"), qPrintable(said[0]));
         QVERIFY(platform::forms::loadedForms().empty());
+        QVERIFY(!QFileInfo::exists(top() + "/config/pavonel/tester"));
     }
 
     void unknownAccountWarnsAndGoesOn() {

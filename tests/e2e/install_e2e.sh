@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# The installed program, as a user meets it: `cmake --install` with DESTDIR into a throwaway
+# folder puts every file where a desktop looks for it; the program, started from there while
+# that folder is read-only, keeps its settings beneath XDG_CONFIG_HOME, writes a menu choice
+# there, says once that transparency needs a compositing manager, and ends on Esc.
+# Exits 77 (skipped) where Xvfb or xdotool is missing.
+#   install_e2e.sh <build folder> [cmake]
+set -uo pipefail
+build=$1
+cmake=${2:-cmake}
+for tool in Xvfb xdotool xwininfo; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (scripts/setup installs xvfb, xdotool and x11-utils)"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    chmod -R u+w "$work" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+until_true() {
+    local limit=$(($1 * 20)); shift
+    for ((i = 0; i < limit; i++)); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+prefix=/opt/pavonel-test
+stage=$work/stage
+DESTDIR=$stage "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+    fail "cmake --install failed: $(cat "$work/install.log")"
+root=$stage$prefix
+for f in bin/pavonel share/applications/pavonel.desktop share/man/man1/pavonel.1.gz \
+    share/doc/pavonel/README.md share/doc/pavonel/help/pavonel.ja.html \
+    share/doc/pavonel/help/pavonel.en.html share/icons/hicolor/scalable/apps/pavonel.svg; do
+    [ -s "$root/$f" ] || fail "not installed: $prefix/$f"
+done
+for size in 16 22 24 32 48 64 128 256; do
+    icon=$root/share/icons/hicolor/${size}x$size/apps/pavonel.png
+    [ -s "$icon" ] || fail "no ${size}x$size icon"
+    if command -v identify >/dev/null; then
+        [ "$(identify -format '%wx%h' "$icon")" = "${size}x$size" ] ||
+            fail "the ${size}x$size icon is $(identify -format '%wx%h' "$icon")"
+    fi
+done
+grep -qx 'Exec=pavonel' "$root/share/applications/pavonel.desktop" || fail "the desktop entry runs something else"
+grep -qx 'Icon=pavonel' "$root/share/applications/pavonel.desktop" || fail "the desktop entry names another icon"
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$root/share/applications/pavonel.desktop" || fail "invalid desktop entry"
+fi
+zcat "$root/share/man/man1/pavonel.1.gz" | grep -q '^\.TH PAVONEL 1' || fail "the manual page is not one"
+find "$stage" -type f | sed "s|^$stage||" | sort >"$work/installed"
+echo "installs $(wc -l <"$work/installed") files under $prefix"
+
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+read -r -t 20 display <"$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+
+mkdir -p "$work/home" "$work/config"
+chmod -R a-w "$stage"
+# Root writes into read-only folders: then the installed tree is mounted read-only, or, where
+# that is not allowed, the program runs as nobody.
+run=()
+user=$(id -un)
+if [ "$(id -u)" -eq 0 ]; then
+    if unshare -m sh -c "mount --bind -o ro '$stage' '$stage'" 2>/dev/null; then
+        run=(unshare -m sh -c 'mount --bind -o ro "$0" "$0" && exec "$@"' "$stage")
+    elif command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
+        chmod 777 "$work/home" "$work/config"
+        chmod 755 "$work"
+        run=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups --)
+        user=nobody
+    else
+        echo "SKIP: as root, neither a read-only mount nor another user is available"
+        exit 77
+    fi
+fi
+# Started from its folder, as a menu would: nothing of the caller's platform or language.
+(cd "$root/bin" && exec env -i PATH="$PATH" HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
+    DISPLAY=":$display" QT_QPA_PLATFORM=xcb LANG=ja_JP.UTF-8 "${run[@]}" ./pavonel) \
+    >"$work/pavonel.log" 2>&1 &
+app_pid=$!
+export DISPLAY=":$display"
+
+window_up() { xdotool search --onlyvisible --name '^Form1$'; }
+until_true 20 window_up || fail "no cover window appeared: $(cat "$work/pavonel.log")"
+ini=$work/config/pavonel/$user/Pavonel.ini
+[ -f "$ini" ] || fail "no settings file at $ini: $(find "$work/config") $(cat "$work/pavonel.log")"
+[ "$(od -An -c "$ini" | tr -s ' ')" = " [ P a v o n e l ] \r \n" ] ||
+    fail "the new settings file holds $(od -An -c "$ini")"
+chmod -R u+w "$stage"
+find "$stage" -type f | sed "s|^$stage||" | sort | diff "$work/installed" - >/dev/null ||
+    fail "the program wrote beneath its installed folder: $(find "$stage" -newer "$work/installed")"
+echo "started from a read-only folder; settings in \$XDG_CONFIG_HOME/pavonel/$user/Pavonel.ini"
+
+popups() { xwininfo -root -children | awk '/^ +0x/ {print $1}' | while read -r id; do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' &&
+            xwininfo -id "$id" | grep -q 'IsViewable' && echo "$id"
+    done | wc -l; }
+menu_open() { [ "$(popups)" -gt 0 ]; }
+notice_up() { xdotool search --onlyvisible --name '^Pavonel$'; }
+notice_gone() { ! notice_up; }
+choose_transparency() {
+    xdotool mousemove 640 400 click 3
+    until_true 10 menu_open || fail "a right click opened no menu"
+    xdotool key t # "背景を透明にする(&T)"
+}
+
+choose_transparency
+written() { grep -q "^Transparent=$1"$'\r$' "$ini"; }
+until_true 5 written 1 || fail "Transparent=1 was not written: $(cat "$ini")"
+until_true 5 notice_up || fail "no notice that nothing shows through without a compositor"
+xdotool key Return
+until_true 5 notice_gone || fail "Return did not close the notice"
+echo "the menu choice is written there; the missing compositor is told"
+
+choose_transparency
+until_true 5 written 0 || fail "Transparent=0 was not written: $(cat "$ini")"
+choose_transparency
+until_true 5 written 1 || fail "Transparent=1 was not written again: $(cat "$ini")"
+sleep 0.5
+notice_up >/dev/null && fail "the notice came again in the same run"
+echo "told once a run"
+
+xdotool mousemove 640 400 key Escape
+gone() { ! kill -0 "$app_pid" 2>/dev/null; }
+until_true 10 gone || fail "Esc did not end the program"
+wait "$app_pid"
+status=$?
+app_pid=
+[ "$status" -eq 0 ] || fail "the program ended with status $status: $(cat "$work/pavonel.log")"
+echo "Esc ends it"
+echo "PASS"

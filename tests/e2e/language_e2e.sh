@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The real program in three session languages under a virtual X server: the about box, opened
+# from the menu as a person would, is titled in English for LANG=en_US.UTF-8 and in Japanese for
+# ja_JP.UTF-8 and C; the settings file written meanwhile is the same in each. With
+# PAVONEL_SCREENSHOTS=<folder> it leaves a screenshot of each with the menu open.
+# Exits 77 (skipped) where Xvfb, xdotool or xprop is missing.
+#   language_e2e.sh <pavonel binary>
+set -uo pipefail
+binary=$1
+for tool in Xvfb xdotool xwininfo xprop; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (scripts/setup installs xvfb, xdotool and x11-utils)"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+until_true() {
+    local limit=$(($1 * 20)); shift
+    for ((i = 0; i < limit; i++)); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+read -r -t 20 display <"$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$display"
+
+popups() { xwininfo -root -children | awk '/^ +0x/ {print $1}' | while read -r id; do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' &&
+            xwininfo -id "$id" | grep -q 'IsViewable' && echo "$id"
+    done | wc -l; }
+menu_open() { [ "$(popups)" -gt 0 ]; }
+menu_closed() { [ "$(popups)" -eq 0 ]; }
+# The titles of the program's visible windows, one a line, as the window system holds them.
+titles() {
+    for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+        xprop -id "$w" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'
+    done
+}
+has_title() { titles | grep -qxF "$1"; }
+
+for row in "en_US.UTF-8|About Pavonel" "ja_JP.UTF-8|バージョン情報" "C|バージョン情報"; do
+    IFS='|' read -r lang title <<<"$row"
+    mkdir -p "$work/$lang"
+    cp "$binary" "$work/$lang/pavonel"
+    (cd "$work/$lang" && exec env -i PATH="$PATH" HOME="$work" DISPLAY="$DISPLAY" \
+        QT_QPA_PLATFORM=xcb LANG="$lang" ./pavonel) >"$work/$lang.log" 2>&1 &
+    app_pid=$!
+    until_true 20 has_title Form1 || fail "$lang: no cover window: $(cat "$work/$lang.log")"
+    ini=$work/$lang/$(id -un)/Pavonel.ini
+
+    xdotool mousemove 640 400 click 3
+    until_true 10 menu_open || fail "$lang: a right click opened no menu"
+    sleep 0.3
+    [ -n "${PAVONEL_SCREENSHOTS:-}" ] && import -window root "$PAVONEL_SCREENSHOTS/menu-$lang.png"
+    # Both "Animation" and "About" take A: the second press reaches the about box.
+    xdotool key a
+    sleep 0.2
+    xdotool key a Return
+    until_true 10 has_title "$title" ||
+        fail "$lang: the about box is not titled $title: $(titles | tr '\n' ' ')"
+    xdotool key Return # OK
+    until_true 5 menu_closed
+    # The text band: the same key in every language, the same line in the settings file.
+    xdotool mousemove 640 400 click 3
+    until_true 10 menu_open || fail "$lang: a right click opened no menu"
+    xdotool key Up Up Up Return # from the bottom: about, animation, text band
+    until_true 5 grep -q $'^Text=1\r$' "$ini" || fail "$lang: Text=1 was not written: $(cat "$ini")"
+    [ "$(cat "$ini")" = $'[Pavonel]\r\nText=1\r' ] || fail "$lang: the settings file holds $(od -c "$ini")"
+    xdotool mousemove 640 400 key Escape
+    until_true 10 bash -c "! kill -0 $app_pid" || fail "$lang: Esc did not end the program"
+    wait "$app_pid"
+    app_pid=
+    echo "$lang: the about box is titled $title; the settings file is the same"
+done
+echo "PASS"
