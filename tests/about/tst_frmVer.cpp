@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -306,6 +307,8 @@ private slots:
         QVERIFY(page.open(QIODevice::WriteOnly) && page.write("<html></html>") > 0);
         page.close();
         platform::files::overrideProgramFolder(program.path());
+        const auto restore =
+            qScopeGuard([] { platform::files::overrideProgramFolder(std::nullopt); });
         cover();
         frmVer& box = ver();
         box.show();
@@ -319,7 +322,6 @@ private slots:
                  qPrintable(url.toString()));
         if (url.isLocalFile())
             QVERIFY2(QFileInfo(url.toLocalFile()).isFile(), qPrintable(url.toLocalFile()));
-        platform::files::overrideProgramFolder(std::nullopt);
     }
 
     // The help page found from the program's folder, in the program's language.
