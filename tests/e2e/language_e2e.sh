@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real program in three session languages under a virtual X server: the about box, opened
 # from the menu as a person would, is titled in English for LANG=en_US.UTF-8 and in Japanese for
-# ja_JP.UTF-8 and C; the settings file written meanwhile is the same in each. With
+# ja_JP.UTF-8 and C, and its link hands the help page of that language to the desktop's opener
+# (xdg-open, here a stand-in that writes down what it was asked to open); the settings file
+# written meanwhile is the same in each. With
 # PAVONEL_SCREENSHOTS=<folder> it leaves a screenshot of each with the menu open.
 # Exits 77 (skipped) where Xvfb, xdotool or xprop is missing.
 #   language_e2e.sh <pavonel binary>
@@ -53,11 +55,20 @@ titles() {
 }
 has_title() { titles | grep -qxF "$1"; }
 
-for row in "en_US.UTF-8|About Pavonel" "ja_JP.UTF-8|バージョン情報" "C|バージョン情報"; do
-    IFS='|' read -r lang title <<<"$row"
+mkdir -p "$work/bin"
+cat >"$work/bin/xdg-open" <<OPENER
+#!/bin/sh
+printf '%s\n' "\$@" >>"$work/opened"
+OPENER
+chmod +x "$work/bin/xdg-open"
+
+for row in "en_US.UTF-8|About Pavonel|en" "ja_JP.UTF-8|バージョン情報|ja" "C|バージョン情報|ja"; do
+    IFS='|' read -r lang title page <<<"$row"
     mkdir -p "$work/$lang"
     cp "$binary" "$work/$lang/pavonel"
-    (cd "$work/$lang" && exec env -i PATH="$PATH" HOME="$work" DISPLAY="$DISPLAY" \
+    cp -r "$(dirname "$binary")/help" "$work/$lang/help"
+    rm -f "$work/opened"
+    (cd "$work/$lang" && exec env -i PATH="$work/bin:$PATH" HOME="$work" DISPLAY="$DISPLAY" \
         QT_QPA_PLATFORM=xcb LANG="$lang" ./pavonel) >"$work/$lang.log" 2>&1 &
     app_pid=$!
     until_true 20 has_title Form1 || fail "$lang: no cover window: $(cat "$work/$lang.log")"
@@ -73,6 +84,15 @@ for row in "en_US.UTF-8|About Pavonel" "ja_JP.UTF-8|バージョン情報" "C|�
     xdotool key a Return
     until_true 10 has_title "$title" ||
         fail "$lang: the about box is not titled $title: $(titles | tr '\n' ' ')"
+    # The link stands 108 x 70 pixels into the box (1620 x 1050 twips).
+    box=$(for w in $(xdotool search --onlyvisible --pid "$app_pid"); do
+        xprop -id "$w" _NET_WM_NAME | grep -qF "\"$title\"" && echo "$w"; done | head -1)
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    xdotool mousemove $((X + 130)) $((Y + 76)) click 1
+    until_true 5 test -s "$work/opened" || fail "$lang: the link opened nothing"
+    want="file://$work/$lang/help/pavonel.$page.html"
+    [ "$(cat "$work/opened")" = "$want" ] || fail "$lang: the link opened $(cat "$work/opened"), not $want"
+    has_title "$title" || fail "$lang: the about box closed when its link was clicked"
     xdotool key Return # OK
     until_true 5 menu_closed
     # The text band: the same key in every language, the same line in the settings file.
@@ -85,6 +105,6 @@ for row in "en_US.UTF-8|About Pavonel" "ja_JP.UTF-8|バージョン情報" "C|�
     until_true 10 bash -c "! kill -0 $app_pid" || fail "$lang: Esc did not end the program"
     wait "$app_pid"
     app_pid=
-    echo "$lang: the about box is titled $title; the settings file is the same"
+    echo "$lang: the about box is titled $title, its link opens the $page page; the settings file is the same"
 done
 echo "PASS"
