@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The real program in three session languages under a virtual X server: the about box, opened
+# The real program in three session languages under a virtual X server (and once started through
+# a platform plugin that does not exist, which must keep Qt's warning): the about box, opened
 # from the menu as a person would, is titled in English for LANG=en_US.UTF-8 and in Japanese for
 # ja_JP.UTF-8 and C, and its link hands the help page of that language to the desktop's opener
 # (xdg-open, here a stand-in that writes down what it was asked to open); the settings file
@@ -54,6 +55,22 @@ titles() {
     done
 }
 has_title() { titles | grep -qxF "$1"; }
+
+# What Qt says while the program reaches the display is held back only in case no display is
+# reached: a start that succeeds after all shows it.
+mkdir -p "$work/fallback"
+cp "$binary" "$work/fallback/pavonel"
+(cd "$work/fallback" && exec env -i PATH="$PATH" HOME="$work" DISPLAY="$DISPLAY" \
+    QT_QPA_PLATFORM='pavonel-nosuch;xcb' LANG=C ./pavonel) >"$work/fallback.log" 2>&1 &
+app_pid=$!
+until_true 20 has_title Form1 || fail "no cover after a plugin that does not exist: $(cat "$work/fallback.log")"
+xdotool mousemove 640 400 key Escape
+until_true 10 bash -c "! kill -0 $app_pid" || fail "Esc did not end the program"
+wait "$app_pid"
+app_pid=
+grep -q 'pavonel-nosuch' "$work/fallback.log" || fail "Qt's warning was lost: $(cat "$work/fallback.log")"
+grep -q '画面に接続できない' "$work/fallback.log" && fail "a start that succeeded said there was no display"
+echo "a start that falls back to another plugin shows Qt's warning"
 
 mkdir -p "$work/bin"
 cat >"$work/bin/xdg-open" <<OPENER
