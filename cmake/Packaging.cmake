@@ -19,6 +19,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The captions are Japanese: without a Japanese font they are boxes.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
-# Japanese texts in Qt's own dialogs (the file dialog, the message boxes' buttons).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# Japanese texts in Qt's own dialogs (the file dialog, the message boxes' buttons); pictures in
+# WebP, TIFF and other formats beyond those of Qt's own readers.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-image-formats-plugins")
 include(CPack)

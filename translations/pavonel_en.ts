@@ -32,16 +32,16 @@
         <translation>&amp;Picture</translation>
     </message>
     <message>
-        <source>ビットマップ ファイル (*.bmp)|*.bmp|JPEG(*.JPG;*.JPEG;*.JPE;*.JFIF)|*.JPG;*.JPEG;*.JPE;*.JFIF</source>
-        <translation>Bitmap files (*.bmp)|*.bmp|JPEG(*.JPG;*.JPEG;*.JPE;*.JFIF)|*.JPG;*.JPEG;*.JPE;*.JFIF</translation>
-    </message>
-    <message>
         <source>設定ファイル「%1」に書き込めないため、この変更は次回の起動に引き継がれません。</source>
         <translation>The settings file &quot;%1&quot; cannot be written, so this change will not be there at the next start.</translation>
     </message>
     <message>
         <source>コンポジット マネージャーが動いていないため、背景を透明にしてもデスクトップは透けて見えません。</source>
         <translation>No compositing manager is running, so the transparent window cannot show the desktop through.</translation>
+    </message>
+    <message>
+        <source>ビットマップ ファイル (*.bmp)|*.bmp|JPEG(*.JPG;*.JPEG;*.JPE;*.JFIF)|*.JPG;*.JPEG;*.JPE;*.JFIF|すべての画像ファイル|</source>
+        <translation>Bitmap files (*.bmp)|*.bmp|JPEG(*.JPG;*.JPEG;*.JPE;*.JFIF)|*.JPG;*.JPEG;*.JPE;*.JFIF|All picture files|</translation>
     </message>
 </context>
 <context>
@@ -179,6 +179,33 @@ Covers the whole screen until Esc is pressed; a right click opens the menu.
     <message>
         <source>ファイル「%1」は画像として読み込めません。</source>
         <translation>The file &quot;%1&quot; cannot be read as a picture.</translation>
+    </message>
+</context>
+<context>
+    <name>platform::workbook</name>
+    <message>
+        <source>&apos;%1&apos; が見つかりません。</source>
+        <translation>&apos;%1&apos; cannot be found.</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; にアクセスできません。</source>
+        <translation>&apos;%1&apos; cannot be accessed.</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; はファイルではありません。</source>
+        <translation>&apos;%1&apos; is not a file.</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; はブックとしては大きすぎるため開きません。</source>
+        <translation>&apos;%1&apos; is too large for a workbook and is not opened.</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; はブックとして読み込めません。</source>
+        <translation>&apos;%1&apos; cannot be read as a workbook.</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; のシート「%2」は読み込めません。</source>
+        <translation>The sheet &quot;%2&quot; of &apos;%1&apos; cannot be read.</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/xlsreader.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -137,20 +138,30 @@ Workbook Workbook::open(const QString& path) {
     struct stat st;
     if (path.isEmpty() || ::stat(native.constData(), &st) != 0) {
         if (path.isEmpty() || errno == ENOENT || errno == ENOTDIR)
-            refuse(ErrorCode::FileNotFound, QStringLiteral("'%1' が見つかりません。"), path);
-        refuse(ErrorCode::PathFileAccess, QStringLiteral("'%1' にアクセスできません。"), path);
+            refuse(ErrorCode::FileNotFound,
+                   QCoreApplication::translate("platform::workbook", "'%1' が見つかりません。"),
+                   path);
+        refuse(ErrorCode::PathFileAccess,
+               QCoreApplication::translate("platform::workbook", "'%1' にアクセスできません。"),
+               path);
     }
     // A pipe or device could keep the reader waiting; only plain files are read.
     if (!S_ISREG(st.st_mode))
-        refuse(ErrorCode::PathFileAccess, QStringLiteral("'%1' はファイルではありません。"), path);
+        refuse(ErrorCode::PathFileAccess,
+               QCoreApplication::translate("platform::workbook", "'%1' はファイルではありません。"),
+               path);
     if (st.st_size > kMaxFileBytes)
         refuse(ErrorCode::PathFileAccess,
-               QStringLiteral("'%1' はブックとしては大きすぎるため開きません。"), path);
+               QCoreApplication::translate("platform::workbook",
+                                           "'%1' はブックとしては大きすぎるため開きません。"),
+               path);
 
     // Only the sheet names now; a sheet's cells are read when it is asked for.
     std::optional<xlsreader::Snapshot> snapshot = xlsreader::read(native, -1);
     if (!snapshot)
-        refuse(ErrorCode::PathFileAccess, QStringLiteral("'%1' はブックとして読み込めません。"),
+        refuse(ErrorCode::PathFileAccess,
+               QCoreApplication::translate("platform::workbook",
+                                           "'%1' はブックとして読み込めません。"),
                path);
     auto book = std::make_shared<Book>();
     book->path = path;
@@ -177,7 +188,8 @@ Sheet Workbook::sheet(const QString& name) const {
             if (!snapshot || snapshot->sheets.size() != m_book->pages.size() ||
                 snapshot->sheets[i].name != page.rawName)
                 throw Error(ErrorCode::PathFileAccess,
-                            QStringLiteral("'%1' のシート「%2」は読み込めません。")
+                            QCoreApplication::translate("platform::workbook",
+                                                        "'%1' のシート「%2」は読み込めません。")
                                 .arg(m_book->path, page.name));
             page.cells.reserve(qsizetype(snapshot->sheets[i].cells.size()));
             for (const xlsreader::RawCell& raw : snapshot->sheets[i].cells)
