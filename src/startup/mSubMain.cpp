@@ -87,14 +87,16 @@ QString settingsFolder(const QString& userName) {
         raiseNowhere(beside, QStringLiteral("$XDG_CONFIG_HOME"));
     const QString base = config + files::kSeparator + QStringLiteral("pavonel");
     const QString own = base + files::kSeparator + userName;
-    try {
-        for (const QString& folder : {config, base})
+    for (const QString& folder : {config, base}) {
+        try {
             if (files::lookup(folder, files::Directory).isEmpty())
                 files::createFolder(folder);
-    } catch (const platform::Error& e) {
-        if (e.code() == ErrorCode::PermissionDenied)
-            raiseNowhere(beside, own);
-        throw;
+        } catch (const platform::Error& e) {
+            if (e.code() == ErrorCode::PermissionDenied)
+                raiseNowhere(beside, own);
+            if (!madeMeanwhile(e, folder, files::Directory))
+                throw;
+        }
     }
     const bool ownExists = !files::lookup(own, files::Directory).isEmpty();
     if (files::lookup(own + files::kSeparator + kSettingsFileName, files::Normal).isEmpty() &&
