@@ -1,35 +1,121 @@
 #include "platform/screen.h"
 
+#include "platform/windowsystem.h"
+
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <cmath>
 
 namespace platform::screen {
 namespace {
 
-std::optional<Metrics>& installed() {
-    static std::optional<Metrics> m;
+std::optional<std::vector<Metrics>>& installed() {
+    static std::optional<std::vector<Metrics>> m;
     return m;
+}
+
+Metrics metricsOf(QScreen* s) {
+    Metrics m;
+    m.geometry = s->geometry();
+    // Qt's available geometry can be the desktop's whole work area, across monitors; the
+    // monitor's own part is what lies on it. The window system may know better (struts).
+    m.workArea = s->availableGeometry() & m.geometry;
+    if (const auto own = windowSystem().workArea(m.geometry))
+        m.workArea = *own;
+    if (m.workArea.isEmpty())
+        m.workArea = m.geometry;
+    if (s->logicalDotsPerInchX() > 0)
+        m.twipsPerPixelX = 1440.0 / s->logicalDotsPerInchX();
+    if (s->logicalDotsPerInchY() > 0)
+        m.twipsPerPixelY = 1440.0 / s->logicalDotsPerInchY();
+    m.name = s->name();
+    return m;
+}
+
+// Turns Qt's many signals into one changed() per turn of the event loop.
+class ScreenSignals : public QObject {
+public:
+    explicit ScreenSignals(Watcher* w) : QObject(w), m_watcher(w) {
+        m_pending.setSingleShot(true);
+        m_pending.setInterval(0);
+        connect(&m_pending, &QTimer::timeout, m_watcher, &Watcher::changed);
+        if (!qGuiApp)
+            return;
+        connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
+            watch(s);
+            poke();
+        });
+        connect(qGuiApp, &QGuiApplication::screenRemoved, this, &ScreenSignals::poke);
+        connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &ScreenSignals::poke);
+        for (QScreen* s : QGuiApplication::screens())
+            watch(s);
+    }
+    void poke() {
+        if (!installed())
+            m_pending.start();
+    }
+
+private:
+    void watch(QScreen* s) {
+        connect(s, &QScreen::geometryChanged, this, &ScreenSignals::poke);
+        connect(s, &QScreen::availableGeometryChanged, this, &ScreenSignals::poke);
+        connect(s, &QScreen::logicalDotsPerInchChanged, this, &ScreenSignals::poke);
+    }
+
+    Watcher* m_watcher;
+    QTimer m_pending;
+};
+
+ScreenSignals* signalsOf(Watcher& w) {
+    static ScreenSignals* s = new ScreenSignals(&w);
+    return s;
 }
 
 } // namespace
 
-Metrics metrics() {
-    if (installed())
-        return *installed();
-    Metrics m;
-    if (QScreen* s = QGuiApplication::primaryScreen()) {
-        m.geometry = s->geometry();
-        m.workArea = s->availableGeometry();
-        if (s->logicalDotsPerInchX() > 0)
-            m.twipsPerPixelX = 1440.0 / s->logicalDotsPerInchX();
-        if (s->logicalDotsPerInchY() > 0)
-            m.twipsPerPixelY = 1440.0 / s->logicalDotsPerInchY();
-    }
-    return m;
+Watcher& watcher() {
+    // Never deleted: covers may still ask while the application object goes.
+    static Watcher* w = new Watcher;
+    signalsOf(*w);
+    return *w;
 }
 
-void overrideMetrics(std::optional<Metrics> m) { installed() = std::move(m); }
+void notifyChanged() { signalsOf(watcher())->poke(); }
+
+std::vector<Metrics> monitors() {
+    if (installed())
+        return *installed();
+    std::vector<Metrics> list;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return list;
+    list.push_back(metricsOf(primary));
+    for (QScreen* s : QGuiApplication::screens())
+        if (s != primary)
+            list.push_back(metricsOf(s));
+    return list;
+}
+
+Metrics metrics() {
+    if (installed() && !installed()->empty())
+        return installed()->front();
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        return metricsOf(s);
+    return {};
+}
+
+void overrideMetrics(std::optional<Metrics> m) {
+    if (m)
+        overrideMonitors(std::vector<Metrics>{*m});
+    else
+        overrideMonitors(std::nullopt);
+}
+
+void overrideMonitors(std::optional<std::vector<Metrics>> list) {
+    installed() = std::move(list);
+    emit watcher().changed();
+}
 
 float screenWidth() {
     Metrics m = metrics();
@@ -54,10 +140,11 @@ float workAreaHeight() {
 int toPixelsX(double twips) { return toPixelsX(twips, metrics()); }
 int toPixelsY(double twips) { return toPixelsY(twips, metrics()); }
 float toTwipsX(int pixels) { return toTwipsX(pixels, metrics()); }
+float toTwipsY(int pixels) { return toTwipsY(pixels, metrics()); }
 int toPixelsX(double twips, const Metrics& m) { return int(std::lround(twips / m.twipsPerPixelX)); }
 int toPixelsY(double twips, const Metrics& m) { return int(std::lround(twips / m.twipsPerPixelY)); }
 float toTwipsX(int pixels, const Metrics& m) { return float(pixels * m.twipsPerPixelX); }
-float toTwipsY(int pixels) { return float(pixels * metrics().twipsPerPixelY); }
+float toTwipsY(int pixels, const Metrics& m) { return float(pixels * m.twipsPerPixelY); }
 
 QRect toPixels(const TwipRect& r) {
     const Metrics m = metrics();

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QObject>
 #include <QRect>
+#include <QString>
 #include <optional>
+#include <vector>
 
-// The screen in the units the windows are designed in. One twip is 1/1440 inch; the platform
+// The monitors in the units the windows are designed in. One twip is 1/1440 inch; the platform
 // says how many make one pixel (15 at 96 dots per inch). Geometry is kept in twips and turned
-// into pixels only here.
+// into pixels only here. Every layout in twips comes from the primary monitor, never from the
+// whole virtual desktop.
 namespace platform::screen {
 
 // A place and size in twips, as the windows are designed.
@@ -16,21 +20,43 @@ struct TwipRect {
     float height = 0;
 };
 
+// One monitor.
 struct Metrics {
-    QRect geometry; // the whole screen, pixels
-    QRect workArea; // the screen less docked panels, pixels
+    QRect geometry; // the whole monitor, pixels, in desktop coordinates
+    QRect workArea; // its own part of the work area (less docked panels), pixels
     double twipsPerPixelX = 15;
     double twipsPerPixelY = 15;
+    QString name; // the window system's name for it; "" when it gives none
 };
 
-// The primary screen, unless a test installed other metrics.
+// The primary monitor, unless a test installed other metrics.
 Metrics metrics();
-// Installs fixed metrics for tests; nullopt restores the real screen.
+// Every monitor, the primary first; empty only when there is no screen at all.
+std::vector<Metrics> monitors();
+// Installs fixed metrics of one monitor for tests; nullopt restores the real screens.
 void overrideMetrics(std::optional<Metrics> m);
+// Installs fixed monitors for tests, the primary first, and tells the watcher at once (not
+// deferred as with real screens); nullopt restores the real screens.
+void overrideMonitors(std::optional<std::vector<Metrics>> list);
 
-float screenWidth();   // twips
+// Tells when monitors were added, removed or resized, the primary changed, or a monitor's work
+// area changed. Changes that come together (one xrandr call adds, removes and renames) are
+// told once, from the event loop.
+class Watcher : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void changed();
+};
+Watcher& watcher();
+// For the window-system layer: something the watcher cannot see changed the monitors or their
+// work areas (panels' struts, say).
+void notifyChanged();
+
+float screenWidth();   // twips, of the primary monitor
 float screenHeight();  // twips
-float workAreaWidth(); // twips
+float workAreaWidth(); // twips, of the primary monitor's own work area
 float workAreaHeight();
 
 // Twips to pixels, rounded to the nearest pixel.
@@ -42,6 +68,7 @@ float toTwipsY(int pixels);
 int toPixelsX(double twips, const Metrics& m);
 int toPixelsY(double twips, const Metrics& m);
 float toTwipsX(int pixels, const Metrics& m);
+float toTwipsY(int pixels, const Metrics& m);
 // The pixel rectangle of r: each edge rounded to the nearest pixel, so rectangles that meet in
 // twips meet in pixels.
 QRect toPixels(const TwipRect& r);

@@ -1,57 +1,20 @@
 #include "platform/window.h"
 
 #include "platform/screen.h"
+#include "platform/windowsystem.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
+#include <QWindow>
 #include <algorithm>
-#include <cstdlib>
-#include <vector>
-#include <xcb/xcb.h>
 
 namespace platform::window {
 namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    if (!reply)
-        return XCB_ATOM_NONE;
-    xcb_atom_t atom = reply->atom;
-    free(reply);
-    return atom;
-}
-
-// Qt has no flag for _NET_WM_STATE_SKIP_TASKBAR. It merges the states already on an unmapped
-// window with its own when it maps it, so the state is put there just before each map.
-void addSkipTaskbarState(QWidget* w) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    const auto window = xcb_window_t(w->winId());
-    const xcb_atom_t state = internAtom(c, "_NET_WM_STATE");
-    const xcb_atom_t wanted[] = {internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                 internAtom(c, "_NET_WM_STATE_SKIP_PAGER")};
-    if (state == XCB_ATOM_NONE)
-        return;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr);
-    std::vector<xcb_atom_t> atoms;
-    if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
-        auto* data = static_cast<xcb_atom_t*>(xcb_get_property_value(reply));
-        atoms.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    free(reply);
-    for (xcb_atom_t a : wanted)
-        if (a != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), a) == atoms.end())
-            atoms.push_back(a);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
-                        uint32_t(atoms.size()), atoms.data());
-    xcb_flush(c);
-}
 
 class TaskbarHider : public QObject {
 public:
@@ -59,10 +22,92 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // The show event comes before the native window is mapped.
         if (event->type() == QEvent::Show)
-            addSkipTaskbarState(static_cast<QWidget*>(watched));
+            windowSystem().beforeMap(static_cast<QWidget*>(watched));
         return false;
     }
 };
+
+// The covers, in the order they were registered, and the one the user is at.
+class Registry : public QObject {
+public:
+    Registry() {
+        if (!qGuiApp)
+            return;
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) {
+            for (const auto& c : m_covers)
+                if (c && w && c->windowHandle() == w && m_current != c) {
+                    m_current = c;
+                    tell();
+                }
+        });
+        // Qt's own notice that the focus has left the program; window systems that can tell
+        // sooner do so themselves.
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state != Qt::ApplicationActive)
+                        QTimer::singleShot(0, this, &Registry::takeFocusBack);
+                });
+    }
+
+    void add(QWidget* w) {
+        if (std::find(m_covers.begin(), m_covers.end(), w) != m_covers.end())
+            return;
+        m_covers.push_back(w);
+        w->installEventFilter(this);
+        connect(w, &QObject::destroyed, this, [this] { tell(); });
+        tell();
+    }
+
+    void remove(QWidget* w) {
+        m_covers.erase(std::remove(m_covers.begin(), m_covers.end(), w), m_covers.end());
+        if (w)
+            w->removeEventFilter(this);
+        tell();
+    }
+
+    std::vector<QWidget*> shown() {
+        m_covers.erase(std::remove(m_covers.begin(), m_covers.end(), nullptr), m_covers.end());
+        std::vector<QWidget*> list;
+        QWidget* current = m_current;
+        if (current && current->isVisible() &&
+            std::find(m_covers.begin(), m_covers.end(), current) != m_covers.end())
+            list.push_back(current);
+        for (const auto& c : m_covers)
+            if (c->isVisible() && c != current)
+                list.push_back(c);
+        return list;
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            tell();
+        return false;
+    }
+
+private:
+    void tell() {
+        const auto list = shown();
+        windowSystem().coversChanged(list);
+    }
+
+    void takeFocusBack() {
+        // A window of the program (a dialog, a menu) may hold it; then all is well.
+        if (QGuiApplication::focusWindow() || QApplication::activePopupWidget() ||
+            QApplication::activeModalWidget())
+            return;
+        const auto list = shown();
+        if (!list.empty())
+            windowSystem().focus(list.front());
+    }
+
+    std::vector<QPointer<QWidget>> m_covers;
+    QPointer<QWidget> m_current;
+};
+
+Registry& registry() {
+    static Registry* r = new Registry;
+    return *r;
+}
 
 } // namespace
 
@@ -71,9 +116,24 @@ void makeCover(QWidget* w) {
     hideFromTaskbar(w);
 }
 
-void coverScreen(QWidget* w) {
+void coverScreen(QWidget* w) { coverMonitor(w, screen::metrics().geometry); }
+
+void coverMonitor(QWidget* w, const QRect& geometry) {
+    if (geometry.isEmpty())
+        return;
+    // The window manager fullscreens a window on the monitor it stands on: leave the state
+    // while it moves, then ask again.
+    const bool full = w->windowState() & Qt::WindowFullScreen;
+    if (full && w->geometry() == geometry)
+        return;
+    if (full && w->isVisible())
+        w->setWindowState(w->windowState() & ~Qt::WindowFullScreen);
     // A full-screen request alone does nothing without a window manager: set the geometry too.
-    w->setGeometry(screen::metrics().geometry);
+    if (QWindow* handle = w->windowHandle())
+        for (QScreen* s : QGuiApplication::screens())
+            if (s->geometry() == geometry)
+                handle->setScreen(s);
+    w->setGeometry(geometry);
     w->setWindowState(w->windowState() | Qt::WindowFullScreen);
 }
 
@@ -100,5 +160,23 @@ void hideFromTaskbar(QWidget* w) {
     if (!w->findChild<TaskbarHider*>(QString(), Qt::FindDirectChildrenOnly))
         w->installEventFilter(new TaskbarHider(w));
 }
+
+void registerCover(QWidget* w) {
+    if (w)
+        registry().add(w);
+}
+
+void unregisterCover(QWidget* w) { registry().remove(w); }
+
+std::vector<QWidget*> covers() { return registry().shown(); }
+
+QWidget* currentCover() {
+    const auto list = covers();
+    return list.empty() ? nullptr : list.front();
+}
+
+void setOwner(QWidget* dialog, QWidget* owner) { windowSystem().setOwner(dialog, owner); }
+
+void focusCover(QWidget* w) { windowSystem().focus(w); }
 
 } // namespace platform::window

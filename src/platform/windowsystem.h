@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QRect>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+// What differs between window systems (X11, Wayland, none) in keeping the covers over
+// everything. One implementation is chosen once, at first use, from the Qt platform in use; the
+// covers' own code never asks which it is. The base class does what Qt alone can do and serves
+// for Qt's offscreen platform in tests.
+namespace platform {
+
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+
+    // w is about to be mapped (from its show event): keep it out of taskbars and pagers.
+    virtual void beforeMap(QWidget* w);
+    // The covers now shown, the one holding the keyboard focus (or due to) first. From here on,
+    // nothing may stay above them, and the focus comes back to the first when it leaves the
+    // program for a window they hide.
+    virtual void coversChanged(const std::vector<QWidget*>& covers);
+    // Makes dialog belong to owner: transient for it, so that it stays above it. Call before
+    // dialog is shown.
+    virtual void setOwner(QWidget* dialog, QWidget* owner);
+    // Gives the keyboard focus to the cover w, without grabbing anything.
+    virtual void focus(QWidget* w);
+    // The monitor's own part of the desktop's work area, when the window system knows it
+    // better than Qt's available geometry does; nullopt otherwise.
+    virtual std::optional<QRect> workArea(const QRect& monitor);
+};
+
+// The window system in use.
+WindowSystem& windowSystem();
+// Installs ws (not owned) for tests; nullptr restores the one chosen for the platform.
+void setWindowSystem(WindowSystem* ws);
+
+} // namespace platform

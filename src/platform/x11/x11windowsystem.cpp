@@ -1,0 +1,428 @@
+#include "platform/x11/x11windowsystem.h"
+
+#include "platform/screen.h"
+
+#include <QAbstractEventDispatcher>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <xcb/xcb.h>
+
+namespace platform::x11 {
+namespace {
+
+template <class T> struct Freed {
+    void operator()(T* p) const { std::free(p); }
+};
+template <class T> using Reply = std::unique_ptr<T, Freed<T>>;
+
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property,
+                                     xcb_atom_t type) {
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, property, type, 0, 4096), nullptr));
+    if (!reply || reply->format != 32 || reply->type != type)
+        return {};
+    auto* data = static_cast<std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return {data, data + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+// Qt has no flag for _NET_WM_STATE_SKIP_TASKBAR. It merges the states already on an unmapped
+// window with its own when it maps it, so the state is put there, on Qt's own connection,
+// just before each map.
+void addSkipTaskbarState(xcb_connection_t* c, xcb_window_t window) {
+    const xcb_atom_t state = internAtom(c, "_NET_WM_STATE");
+    const xcb_atom_t wanted[] = {internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                 internAtom(c, "_NET_WM_STATE_SKIP_PAGER")};
+    if (state == XCB_ATOM_NONE)
+        return;
+    std::vector<xcb_atom_t> atoms = cardinals(c, window, state, XCB_ATOM_ATOM);
+    for (xcb_atom_t a : wanted)
+        if (a != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), a) == atoms.end())
+            atoms.push_back(a);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                        uint32_t(atoms.size()), atoms.data());
+    xcb_flush(c);
+}
+
+class X11WindowSystem : public QObject, public WindowSystem {
+public:
+    X11WindowSystem(xcb_connection_t* qt, xcb_connection_t* own) : m_qt(qt), m_c(own) {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        m_activeWindow = internAtom(m_c, "_NET_ACTIVE_WINDOW");
+        m_workArea = internAtom(m_c, "_NET_WORKAREA");
+        m_clientList = internAtom(m_c, "_NET_CLIENT_LIST");
+        m_strut = internAtom(m_c, "_NET_WM_STRUT");
+        m_strutPartial = internAtom(m_c, "_NET_WM_STRUT_PARTIAL");
+        // Windows mapped, moved or restacked on the root, and the window manager's notes there
+        // (the active window, the work area).
+        const std::uint32_t mask =
+            XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_c, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_c);
+        m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_c), QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &X11WindowSystem::readEvents);
+        // Several events of one change are looked at once, straight after they came in.
+        for (QTimer* t : {&m_restack, &m_focusCheck}) {
+            t->setSingleShot(true);
+            t->setInterval(0);
+        }
+        connect(&m_restack, &QTimer::timeout, this, &X11WindowSystem::restack);
+        connect(&m_focusCheck, &QTimer::timeout, this, &X11WindowSystem::checkFocus);
+        // Events that came in while Qt was busy are already in the queue, not on the socket.
+        connect(QCoreApplication::eventDispatcher(), &QAbstractEventDispatcher::aboutToBlock,
+                this, &X11WindowSystem::readEvents);
+    }
+    ~X11WindowSystem() override { xcb_disconnect(m_c); }
+
+    void beforeMap(QWidget* w) override { addSkipTaskbarState(m_qt, xcb_window_t(w->winId())); }
+
+    void coversChanged(const std::vector<QWidget*>& covers) override {
+        std::vector<QPointer<QWidget>> list(covers.begin(), covers.end());
+        for (QWidget* w : covers) {
+            // Focus changes of the covers, seen on this connection.
+            const auto id = xcb_window_t(w->winId());
+            if (m_watched.insert(id).second) {
+                const std::uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+                xcb_change_window_attributes(m_c, id, XCB_CW_EVENT_MASK, &mask);
+            }
+        }
+        m_covers = std::move(list);
+        xcb_flush(m_c);
+        m_restack.start();
+    }
+
+    void focus(QWidget* w) override {
+        if (!w || !w->isVisible())
+            return;
+        // The window manager hears of it (it raises the window and marks it active) ...
+        w->activateWindow();
+        // ... and the focus is there at once, whatever it makes of the request. This is no
+        // grab: the next click or the window manager's keys move the focus as ever.
+        xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(w->winId()),
+                            XCB_CURRENT_TIME);
+        xcb_flush(m_c);
+    }
+
+    std::optional<QRect> workArea(const QRect& monitor) override {
+        if (!m_strutsKnown)
+            readStruts();
+        if (!m_haveClientList)
+            return std::nullopt;
+        QRect area = monitor;
+        for (const Strut& s : m_struts) {
+            // Each strut reserves a strip along one edge of the root window; it takes from the
+            // monitor only where the strip lies on it.
+            if (s.left && QRect(0, s.leftStart, s.left, s.leftEnd - s.leftStart + 1).intersects(monitor))
+                area.setLeft(std::max(area.left(), int(s.left)));
+            if (s.right &&
+                QRect(m_rootWidth - s.right, s.rightStart, s.right, s.rightEnd - s.rightStart + 1)
+                    .intersects(monitor))
+                area.setRight(std::min(area.right(), m_rootWidth - int(s.right) - 1));
+            if (s.top && QRect(s.topStart, 0, s.topEnd - s.topStart + 1, s.top).intersects(monitor))
+                area.setTop(std::max(area.top(), int(s.top)));
+            if (s.bottom && QRect(s.bottomStart, m_rootHeight - s.bottom,
+                                  s.bottomEnd - s.bottomStart + 1, s.bottom)
+                                .intersects(monitor))
+                area.setBottom(std::min(area.bottom(), m_rootHeight - int(s.bottom) - 1));
+        }
+        if (area.isEmpty())
+            return std::nullopt;
+        return area;
+    }
+
+private:
+    struct Strut {
+        int left = 0, right = 0, top = 0, bottom = 0;
+        int leftStart = 0, leftEnd = 0, rightStart = 0, rightEnd = 0;
+        int topStart = 0, topEnd = 0, bottomStart = 0, bottomEnd = 0;
+    };
+
+    void readEvents() {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) {
+            handle(e);
+            std::free(e);
+        }
+        if (xcb_connection_has_error(m_c))
+            m_notifier->setEnabled(false);
+    }
+
+    void handle(xcb_generic_event_t* e) {
+        switch (e->response_type & 0x7f) {
+        case XCB_MAP_NOTIFY:
+        case XCB_CONFIGURE_NOTIFY:
+        case XCB_CIRCULATE_NOTIFY:
+            if (!m_covers.empty())
+                m_restack.start();
+            break;
+        case XCB_REPARENT_NOTIFY:
+            m_frames.clear();
+            if (!m_covers.empty())
+                m_restack.start();
+            break;
+        case XCB_FOCUS_OUT: {
+            auto* f = reinterpret_cast<xcb_focus_out_event_t*>(e);
+            // A grab (a menu, the window manager's window switcher) leaves the focus where it
+            // is; a move to a window inside the cover is no loss.
+            if (f->mode == XCB_NOTIFY_MODE_GRAB || f->mode == XCB_NOTIFY_MODE_UNGRAB ||
+                f->detail == XCB_NOTIFY_DETAIL_INFERIOR)
+                break;
+            m_focusCheck.start();
+            break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+            if (p->window != m_root)
+                break;
+            if (p->atom == m_activeWindow && !m_covers.empty())
+                m_focusCheck.start();
+            if (p->atom == m_clientList || p->atom == m_workArea)
+                m_strutsKnown = false;
+            // The window manager changes the work area when panels come, go or move.
+            if (p->atom == m_workArea)
+                screen::notifyChanged();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    // The program's windows shown now, by X11 id.
+    std::set<xcb_window_t> ownWindows() const {
+        std::set<xcb_window_t> ids;
+        for (QWindow* w : QGuiApplication::allWindows())
+            if (w->handle() && w->isVisible())
+                ids.insert(xcb_window_t(w->winId()));
+        return ids;
+    }
+
+    // The child of the root that holds w: a window manager's frame, or w itself.
+    xcb_window_t frameOf(xcb_window_t w) {
+        const auto known = m_frames.find(w);
+        if (known != m_frames.end())
+            return known->second;
+        xcb_window_t at = w;
+        for (int depth = 0; depth < 8; ++depth) {
+            Reply<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(m_c, xcb_query_tree(m_c, at), nullptr));
+            if (!tree)
+                return w;
+            if (tree->parent == m_root || tree->parent == XCB_WINDOW_NONE)
+                break;
+            at = tree->parent;
+        }
+        m_frames[w] = at;
+        return at;
+    }
+
+    // Puts every cover back above every other window: override-redirect pop-ups go below the
+    // covers (no window manager can restack them), and the covers are raised above managed
+    // windows; then the program's own dialogs and menus above the covers again.
+    void restack() {
+        std::vector<xcb_window_t> coverFrames;
+        std::vector<QRect> coverRects;
+        for (const auto& c : m_covers)
+            if (c && c->isVisible()) {
+                coverFrames.push_back(frameOf(xcb_window_t(c->winId())));
+                coverRects.push_back(c->geometry());
+            }
+        if (coverFrames.empty())
+            return;
+        std::set<xcb_window_t> ours;
+        for (xcb_window_t w : ownWindows())
+            ours.insert(frameOf(w));
+
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_root), nullptr));
+        if (!tree)
+            return;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        const int count = xcb_query_tree_children_length(tree.get());
+        int lowest = -1;
+        for (int i = 0; i < count && lowest < 0; ++i)
+            if (std::find(coverFrames.begin(), coverFrames.end(), children[i]) != coverFrames.end())
+                lowest = i;
+        if (lowest < 0)
+            return;
+
+        // Every request first, then the replies: one round trip for all the windows above.
+        struct Above {
+            xcb_window_t id;
+            xcb_get_window_attributes_cookie_t attributes;
+            xcb_get_geometry_cookie_t geometry;
+        };
+        std::vector<Above> above;
+        bool coverAboveCover = false;
+        for (int i = lowest + 1; i < count; ++i) {
+            if (ours.count(children[i]))
+                continue;
+            above.push_back({children[i], xcb_get_window_attributes(m_c, children[i]),
+                             xcb_get_geometry(m_c, children[i])});
+        }
+        bool raiseCovers = false;
+        for (const Above& a : above) {
+            Reply<xcb_get_window_attributes_reply_t> attr(
+                xcb_get_window_attributes_reply(m_c, a.attributes, nullptr));
+            Reply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(m_c, a.geometry, nullptr));
+            if (!attr || !geo || attr->map_state != XCB_MAP_STATE_VIEWABLE ||
+                attr->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+                continue;
+            const QRect r(geo->x, geo->y, geo->width + 2 * geo->border_width,
+                          geo->height + 2 * geo->border_width);
+            if (std::none_of(coverRects.begin(), coverRects.end(),
+                             [&](const QRect& c) { return c.intersects(r); }))
+                continue;
+            if (attr->override_redirect) {
+                const std::uint32_t values[] = {children[lowest], XCB_STACK_MODE_BELOW};
+                xcb_configure_window(m_c, a.id,
+                                     XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                                     values);
+            } else {
+                raiseCovers = true;
+            }
+        }
+        (void)coverAboveCover;
+        if (raiseCovers) {
+            // Without a window manager this restacks at once; with one it is a request that
+            // the manager carries out within the covers' layer.
+            const std::uint32_t top = XCB_STACK_MODE_ABOVE;
+            for (auto it = m_covers.rbegin(); it != m_covers.rend(); ++it)
+                if (*it && (*it)->isVisible())
+                    xcb_configure_window(m_c, xcb_window_t((*it)->winId()),
+                                         XCB_CONFIG_WINDOW_STACK_MODE, &top);
+            raiseOwnDialogs();
+            m_focusCheck.start();
+        }
+        xcb_flush(m_c);
+    }
+
+    // The program's windows that are no covers (dialogs, menus) go above the covers again, in
+    // the order they stood.
+    void raiseOwnDialogs() {
+        std::set<xcb_window_t> coverIds;
+        for (const auto& c : m_covers)
+            if (c)
+                coverIds.insert(xcb_window_t(c->winId()));
+        const std::uint32_t top = XCB_STACK_MODE_ABOVE;
+        for (QWindow* w : QGuiApplication::allWindows()) {
+            if (!w->handle() || !w->isVisible() || coverIds.count(xcb_window_t(w->winId())))
+                continue;
+            xcb_configure_window(m_c, xcb_window_t(w->winId()), XCB_CONFIG_WINDOW_STACK_MODE,
+                                 &top);
+        }
+    }
+
+    // When the focus has left the program for a window the covers hide (or for none), the
+    // cover the user was at takes it back.
+    void checkFocus() {
+        QWidget* cover = nullptr;
+        for (const auto& c : m_covers)
+            if (c && c->isVisible()) {
+                cover = c;
+                break;
+            }
+        if (!cover)
+            return;
+        Reply<xcb_get_input_focus_reply_t> reply(
+            xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        if (!reply)
+            return;
+        const std::set<xcb_window_t> ours = ownWindows();
+        if (ours.count(reply->focus))
+            return;
+        focus(cover);
+    }
+
+    void readStruts() {
+        m_strutsKnown = true;
+        m_struts.clear();
+        const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        Reply<xcb_get_geometry_reply_t> root(
+            xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, m_root), nullptr));
+        m_rootWidth = root ? root->width : s->width_in_pixels;
+        m_rootHeight = root ? root->height : s->height_in_pixels;
+        Reply<xcb_get_property_reply_t> list(xcb_get_property_reply(
+            m_c, xcb_get_property(m_c, 0, m_root, m_clientList, XCB_ATOM_WINDOW, 0, 4096),
+            nullptr));
+        m_haveClientList = list && list->type == XCB_ATOM_WINDOW && list->format == 32;
+        if (!m_haveClientList)
+            return;
+        auto* ids = static_cast<xcb_window_t*>(xcb_get_property_value(list.get()));
+        const int n = xcb_get_property_value_length(list.get()) / 4;
+        for (int i = 0; i < n; ++i) {
+            std::vector<std::uint32_t> v = cardinals(m_c, ids[i], m_strutPartial, XCB_ATOM_CARDINAL);
+            if (v.size() < 12) {
+                // The older form reserves whole edges.
+                v = cardinals(m_c, ids[i], m_strut, XCB_ATOM_CARDINAL);
+                if (v.size() < 4)
+                    continue;
+                v.resize(12, 0);
+                v[4] = v[6] = 0;
+                v[5] = v[7] = std::uint32_t(m_rootHeight - 1);
+                v[8] = v[10] = 0;
+                v[9] = v[11] = std::uint32_t(m_rootWidth - 1);
+            }
+            Strut st;
+            st.left = int(v[0]);
+            st.right = int(v[1]);
+            st.top = int(v[2]);
+            st.bottom = int(v[3]);
+            st.leftStart = int(v[4]);
+            st.leftEnd = int(v[5]);
+            st.rightStart = int(v[6]);
+            st.rightEnd = int(v[7]);
+            st.topStart = int(v[8]);
+            st.topEnd = int(v[9]);
+            st.bottomStart = int(v[10]);
+            st.bottomEnd = int(v[11]);
+            m_struts.push_back(st);
+        }
+    }
+
+    xcb_connection_t* m_qt;
+    xcb_connection_t* m_c;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    xcb_atom_t m_activeWindow = XCB_ATOM_NONE, m_workArea = XCB_ATOM_NONE,
+               m_clientList = XCB_ATOM_NONE, m_strut = XCB_ATOM_NONE,
+               m_strutPartial = XCB_ATOM_NONE;
+    QSocketNotifier* m_notifier = nullptr;
+    QTimer m_restack, m_focusCheck;
+    std::vector<QPointer<QWidget>> m_covers; // the one the user is at first
+    std::set<xcb_window_t> m_watched;
+    std::map<xcb_window_t, xcb_window_t> m_frames;
+    bool m_strutsKnown = false, m_haveClientList = false;
+    std::vector<Strut> m_struts;
+    int m_rootWidth = 0, m_rootHeight = 0;
+};
+
+} // namespace
+
+std::unique_ptr<WindowSystem> makeWindowSystem() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* qt = x11 ? x11->connection() : nullptr;
+    if (!qt)
+        return nullptr;
+    xcb_connection_t* own = xcb_connect(qgetenv("DISPLAY").constData(), nullptr);
+    if (xcb_connection_has_error(own)) {
+        xcb_disconnect(own);
+        return nullptr;
+    }
+    return std::make_unique<X11WindowSystem>(qt, own);
+}
+
+} // namespace platform::x11
