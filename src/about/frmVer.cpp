@@ -104,11 +104,18 @@ void frmVer::onLoad() {
 }
 
 void frmVer::showEvent(QShowEvent* event) {
-    // Centred when first shown after loading; later showings keep where the user put it.
-    if (!m_placed) {
+    // Centred on the monitor of the cover it belongs to when first shown after loading, or
+    // when that cover is on another monitor now; else it stays where the user put it.
+    const QWidget* owner = platform::window::currentCover();
+    QRect monitor = screen::metrics().geometry;
+    if (owner)
+        for (const screen::Metrics& m : screen::monitors())
+            if (m.geometry.contains(owner->geometry().center()))
+                monitor = m.geometry;
+    if (!m_placed || !monitor.contains(geometry().center())) {
         m_placed = true;
         QRect r = rect();
-        r.moveCenter(screen::metrics().geometry.center());
+        r.moveCenter(monitor.center());
         move(r.topLeft());
     }
     Form::showEvent(event);

@@ -58,11 +58,11 @@ void frmVer::btnBack_Click() {
     platform::window::setTopmost(&cover);
     // Goes by the check mark, not by the window's opacity.
     if (!btnBack->isChecked()) {
-        platform::window::setOpacity(&cover, 1);
+        cover.setCoverOpacity(1);
         btnBack->setChecked(true);
         gSetting.bytTransparent = 1;
     } else {
-        platform::window::setOpacity(&cover, 255);
+        cover.setCoverOpacity(255);
         btnBack->setChecked(false);
         gSetting.bytTransparent = 0;
     }
@@ -76,7 +76,7 @@ void frmVer::btnGazou_Click() {
     if (file.isEmpty())
         return;
     try {
-        instance<cover::frmMain>().ime->setPicture(file);
+        instance<cover::frmMain>().setPicture(file);
     } catch (...) {
         // Nothing changes: the shown picture and the stored path stay as they were.
         platform::showFailure();
@@ -103,13 +103,14 @@ void frmVer::mnuAnime_Click() {
     instance<cover::frmMain2>().show();
 }
 
-void frmVer::btnVer_Click() { showModal(); }
+// Modal over the cover it was asked from, so that it stays above that cover.
+void frmVer::btnVer_Click() { showModal(platform::window::currentCover()); }
 
 void frmVer::mnuJpg_Click() {
     instance<cover::frmMain2>().unload();
     instance<cover::frmMain>().show();
 }
 
-void frmVer::btnVer2_Click() { showModal(); }
+void frmVer::btnVer2_Click() { showModal(platform::window::currentCover()); }
 
 } // namespace about

@@ -1,6 +1,7 @@
 #include "cover/frmMain.h"
 
 #include "about/frmVer.h"
+#include "cover/companion.h"
 #include "cover/controls.h"
 #include "platform/desktop.h"
 #include "platform/screen.h"
@@ -44,17 +45,20 @@ void frmMain::onLoad() {
         // Every top-level window takes an opacity here; there is no layered style to add.
         auto& ver = platform::forms::instance<about::frmVer>();
         const bool transparent = gSetting.bytTransparent == 1;
-        window::setOpacity(this, transparent ? 1 : 255);
+        setCoverOpacity(transparent ? 1 : 255);
         ver.btnBack->setChecked(transparent);
 
         // Decoded once at the screen's size; the band's layouts scale from that copy.
         ime->setHeldSize(screen::metrics().geometry.size());
-        ime->setPicture(gSetting.strImage);
+        setPicture(gSetting.strImage);
 
         if (transparent)
             ver.btnBack->setChecked(true);
         const bool textOn = gSetting.bytText == 1;
-        layoutAtLoad(m_layout, textOn, ScreenTwips::current());
+        m_laidOutFor = ScreenTwips::current();
+        layoutAtLoad(m_layout, textOn, m_laidOutFor);
+        m_loadLaidOut = true;
+        m_loadTextOn = textOn;
         if (textOn)
             ver.btnText->setChecked(true);
         place();
@@ -68,12 +72,52 @@ void frmMain::onUnload() {
     // The screen-sized picture goes now, not when the window is deleted after the next window
     // has been shown.
     ime->setPicture(QString());
+    m_picture.clear();
     CoverForm::onUnload();
 }
 
 void frmMain::setBandByCommand(bool on) {
-    layoutByCommand(m_layout, on, ScreenTwips::current());
+    m_laidOutFor = ScreenTwips::current();
+    layoutByCommand(m_layout, on, m_laidOutFor);
+    m_commandBand = on;
     place();
+}
+
+void frmMain::setPicture(const QString& path) {
+    ime->setPicture(path);
+    m_picture = path;
+    for (Companion* c : companions())
+        static_cast<PictureCompanion*>(c)->setPicture(path);
+}
+
+void frmMain::setCoverOpacity(std::uint8_t alpha) {
+    m_opacity = alpha;
+    window::setOpacity(this, alpha);
+    for (Companion* c : companions())
+        window::setOpacity(c, alpha);
+}
+
+Companion* frmMain::makeCompanion(const screen::Metrics& monitor) {
+    auto* c = new PictureCompanion(*this, monitor);
+    window::setOpacity(c, m_opacity);
+    c->setPicture(m_picture);
+    return c;
+}
+
+void frmMain::monitorsChanged() {
+    const ScreenTwips now = ScreenTwips::current();
+    if (now.width == m_laidOutFor.width && now.height == m_laidOutFor.height &&
+        now.workWidth == m_laidOutFor.workWidth && now.workHeight == m_laidOutFor.workHeight)
+        return;
+    m_laidOutFor = now;
+    // Load's layout first, for the widths only it sets, then the command's over it, as they
+    // came; a load that failed at the picture kept the designed places and still does.
+    if (m_loadLaidOut)
+        layoutAtLoad(m_layout, m_loadTextOn, now);
+    if (m_commandBand)
+        layoutByCommand(m_layout, *m_commandBand, now);
+    if (m_loadLaidOut || m_commandBand)
+        place();
 }
 
 void frmMain::Timer1_Timer() {
@@ -85,6 +129,10 @@ void frmMain::Timer1_Timer() {
 void frmMain::controlMouseDown(Qt::MouseButton button, QPoint globalPos) {
     if (button != Qt::RightButton)
         return;
+    popupMenu(globalPos);
+}
+
+void frmMain::popupMenu(QPoint globalPos) {
     // Popped up, not run in a nested loop: a command may unload this window and frmVer.
     platform::forms::instance<about::frmVer>().menu->popup(globalPos);
 }

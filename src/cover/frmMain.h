@@ -4,6 +4,8 @@
 #include "cover/pictureLayout.h"
 
 #include <QPoint>
+#include <cstdint>
+#include <optional>
 
 class QTimer;
 
@@ -30,18 +32,36 @@ public:
     const PictureLayout& layout() const { return m_layout; }
     // The text-band command's layout: band and text at 95.5 % of the screen, shown or hidden.
     void setBandByCommand(bool on);
+    // Shows the picture in the file at path here and on the companions. Raises
+    // platform::Error, changing nothing, when the file cannot be read as a picture.
+    void setPicture(const QString& path);
+    // Opacity 1..255 of 255, here and on the companions.
+    void setCoverOpacity(std::uint8_t alpha);
     // One marquee step; Timer1 calls it every 10 ms.
     void Timer1_Timer();
+    void popupMenu(QPoint globalPos) override;
 
 protected:
     void onLoad() override;
     void onUnload() override;
+    Companion* makeCompanion(const platform::screen::Metrics& monitor) override;
+    // Lays out again what load and the band command laid out, for the primary monitor's new
+    // size and work area.
+    void monitorsChanged() override;
 
 private:
     void controlMouseDown(Qt::MouseButton button, QPoint globalPos);
     void place();
+    void layOut(const ScreenTwips& screen);
 
     PictureLayout m_layout;
+    QString m_picture; // shown here and on the companions
+    std::uint8_t m_opacity = 255;
+    // The layouts this window has had: load's (unless it failed before it), the command's.
+    bool m_loadLaidOut = false;
+    bool m_loadTextOn = false;
+    std::optional<bool> m_commandBand;
+    ScreenTwips m_laidOutFor;
 };
 
 } // namespace cover

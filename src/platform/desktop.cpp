@@ -1,11 +1,13 @@
 #include "platform/desktop.h"
 
 #include "platform/error.h"
+#include "platform/window.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
@@ -17,15 +19,31 @@ const QString kTitle = QStringLiteral("Pavonel");
 class QtDesktop : public Desktop {
 public:
     void messageBox(const QString& text, MessageIcon icon) override {
+        // It belongs to the cover the user is at: above it, on its monitor, and the cover has
+        // the keyboard focus again once it is closed.
+        const QPointer<QWidget> owner = window::currentCover();
         QMessageBox box(icon == MessageIcon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon,
-                        kTitle, text, QMessageBox::Ok);
+                        kTitle, text, QMessageBox::Ok, owner);
         // Cover windows stay on top; the message must show in front of them.
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
         box.exec();
+        focusBack(owner);
     }
 
     QString openFileDialog(const QString& filter) override {
-        QFileDialog dialog(nullptr, QString(), QString(), qtFileDialogFilter(filter));
+        const QPointer<QWidget> owner = window::currentCover();
+        const QString chosen = runFileDialog(filter, owner);
+        focusBack(owner);
+        return chosen;
+    }
+
+    static void focusBack(const QPointer<QWidget>& owner) {
+        if (owner)
+            window::focusCover(owner);
+    }
+
+    static QString runFileDialog(const QString& filter, QWidget* owner) {
+        QFileDialog dialog(owner, QString(), QString(), qtFileDialogFilter(filter));
         // The descriptions already name their patterns; the added letter cases stay out of sight.
         dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setFileMode(QFileDialog::ExistingFile);

@@ -1,5 +1,7 @@
 #include "platform/forms.h"
 
+#include "platform/window.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -64,9 +66,12 @@ void Form::unload() {
         endWhenNoFormIsLeft();
 }
 
-void Form::showModal() {
+void Form::showModal(QWidget* owner) {
     if (!isLoaded())
         return;
+    const QPointer<QWidget> ownerAlive(owner);
+    if (owner)
+        window::setOwner(this, owner);
     setWindowModality(Qt::ApplicationModal);
     show();
     raise();
@@ -79,6 +84,8 @@ void Form::showModal() {
         m_modalLoop = nullptr;
         setWindowModality(Qt::NonModal);
     }
+    if (ownerAlive && ownerAlive->isVisible())
+        window::focusCover(ownerAlive);
 }
 
 void Form::closeEvent(QCloseEvent* event) {

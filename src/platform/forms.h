@@ -28,8 +28,9 @@ public:
     // Runs the Unload event and unloads the form; does nothing when it is not loaded or its
     // Unload event is already running.
     void unload();
-    // Shows the form modal without an owner; returns when it is hidden or unloaded.
-    void showModal();
+    // Shows the form modal, belonging to owner when there is one (above it; owner has the
+    // keyboard focus again afterwards); returns when it is hidden or unloaded.
+    void showModal(QWidget* owner = nullptr);
 
 protected:
     virtual void onLoad() {}

@@ -1,0 +1,96 @@
+#include "cover/companion.h"
+
+#include "cover/controls.h"
+#include "cover/coverForm.h"
+#include "cover/keyFilter.h"
+#include "platform/window.h"
+
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace cover {
+
+namespace window = platform::window;
+
+Companion::Companion(CoverForm& owner, const platform::screen::Metrics& monitor)
+    : m_owner(owner), m_monitor(monitor) {
+    setWindowTitle(owner.windowTitle());
+    setWindowIcon(QIcon(QStringLiteral(":/pavonel.png")));
+    setFocusPolicy(Qt::StrongFocus);
+    // Mapped without taking the focus from the form's window.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    window::makeCover(this);
+    window::coverMonitor(this, monitor.geometry);
+    window::registerCover(this);
+}
+
+Companion::~Companion() { window::unregisterCover(this); }
+
+void Companion::setMonitor(const platform::screen::Metrics& monitor) {
+    m_monitor = monitor;
+    window::coverMonitor(this, monitor.geometry);
+}
+
+bool Companion::event(QEvent* event) {
+    if (filterKey(m_owner, event))
+        return true;
+    return QWidget::event(event);
+}
+
+void Companion::openMenu(QPoint globalPos) { m_owner.popupMenu(globalPos); }
+
+PictureCompanion::PictureCompanion(CoverForm& owner, const platform::screen::Metrics& monitor)
+    : Companion(owner, monitor) {
+    ime = new StretchedImage(this);
+    ime->setGeometry(rect());
+    connect(ime, &StretchedImage::mouseDown, this, [this](Qt::MouseButton button, QPoint at) {
+        if (button == Qt::RightButton)
+            openMenu(at);
+    });
+}
+
+void PictureCompanion::setPicture(const QString& path) {
+    try {
+        ime->setPicture(path);
+    } catch (const std::exception&) {
+        ime->setPicture(QString());
+    }
+}
+
+void PictureCompanion::resizeEvent(QResizeEvent* event) {
+    Companion::resizeEvent(event);
+    ime->setGeometry(rect());
+}
+
+StarCompanion::StarCompanion(CoverForm& owner, const platform::screen::Metrics& monitor)
+    : Companion(owner, monitor) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void StarCompanion::step() {
+    const QRegion dirty = m_stars.step(width(), m_monitor);
+    if (!dirty.isEmpty() && isVisible())
+        repaint(dirty);
+}
+
+void StarCompanion::resizeEvent(QResizeEvent* event) {
+    Companion::resizeEvent(event);
+    m_stars.layout(size(), m_monitor);
+    update();
+}
+
+void StarCompanion::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    m_stars.paint(p, event->region());
+}
+
+void StarCompanion::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (m_stars.hitsDot(event->position().toPoint()) || event->button() != Qt::RightButton)
+        return;
+    openMenu(event->globalPosition().toPoint());
+}
+
+} // namespace cover
