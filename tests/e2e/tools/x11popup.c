@@ -1,13 +1,17 @@
 // A window for the end-to-end tests that tries to stay above the cover: an override-redirect
 // pop-up (as notification bubbles are), or a managed window in the above state. It maps itself,
-// prints its id, raises itself again every second and runs until it is killed.
+// prints its id, raises itself again every second and runs until it is killed; each time it is
+// fully hidden after a map or a raise it prints "hidden after N ms".
 //   x11popup override|above X Y WIDTH HEIGHT [RRGGBB]
+// Or it asks a window to close as its close box does (WM_DELETE_WINDOW), for a bare X server:
+//   x11popup close WINDOW-ID
 #include <xcb/xcb.h>
 
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 static xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     xcb_intern_atom_reply_t* r =
@@ -17,9 +21,37 @@ static xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     return a;
 }
 
+static double nowMs(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+static int closeWindow(const char* id) {
+    xcb_connection_t* c = xcb_connect(NULL, NULL);
+    if (xcb_connection_has_error(c)) {
+        fprintf(stderr, "x11popup: cannot open the display\n");
+        return 1;
+    }
+    xcb_client_message_event_t m;
+    memset(&m, 0, sizeof m);
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = (xcb_window_t)strtoul(id, NULL, 0);
+    m.type = atom(c, "WM_PROTOCOLS");
+    m.data.data32[0] = atom(c, "WM_DELETE_WINDOW");
+    m.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, m.window, XCB_EVENT_MASK_NO_EVENT, (const char*)&m);
+    xcb_flush(c);
+    xcb_disconnect(c);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && strcmp(argv[1], "close") == 0)
+        return closeWindow(argv[2]);
     if (argc < 6 || (strcmp(argv[1], "override") != 0 && strcmp(argv[1], "above") != 0)) {
-        fprintf(stderr, "usage: x11popup override|above X Y WIDTH HEIGHT [RRGGBB]\n");
+        fprintf(stderr, "usage: x11popup override|above X Y WIDTH HEIGHT [RRGGBB] | close ID\n");
         return 2;
     }
     const int override = strcmp(argv[1], "override") == 0;
@@ -37,7 +69,8 @@ int main(int argc, char** argv) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t win = xcb_generate_id(c);
     // Depth 24 TrueColor: the pixel value is the colour itself.
-    const uint32_t values[] = {colour, (uint32_t)override, XCB_EVENT_MASK_EXPOSURE};
+    const uint32_t values[] = {colour, (uint32_t)override,
+                               XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, win, screen->root, (int16_t)x, (int16_t)y,
                       (uint16_t)w, (uint16_t)h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual,
@@ -61,6 +94,8 @@ int main(int argc, char** argv) {
     }
     xcb_map_window(c, win);
     xcb_flush(c);
+    double shownAt = nowMs();
+    int hidden = 0;
     printf("0x%x\n", win);
     fflush(stdout);
 
@@ -71,10 +106,21 @@ int main(int argc, char** argv) {
             const uint32_t stack = XCB_STACK_MODE_ABOVE;
             xcb_configure_window(c, win, XCB_CONFIG_WINDOW_STACK_MODE, &stack);
             xcb_flush(c);
+            shownAt = nowMs();
+            hidden = 0;
         }
         xcb_generic_event_t* e;
-        while ((e = xcb_poll_for_event(c)))
+        while ((e = xcb_poll_for_event(c))) {
+            if ((e->response_type & 0x7f) == XCB_VISIBILITY_NOTIFY) {
+                const xcb_visibility_notify_event_t* v = (xcb_visibility_notify_event_t*)e;
+                if (v->state == XCB_VISIBILITY_FULLY_OBSCURED && !hidden) {
+                    hidden = 1;
+                    printf("hidden after %.1f ms\n", nowMs() - shownAt);
+                    fflush(stdout);
+                }
+            }
             free(e);
+        }
         if (xcb_connection_has_error(c))
             return 1;
     }

@@ -1,0 +1,360 @@
+#!/usr/bin/env bash
+# The real program on a desktop of two monitors side by side, driven as a person would, under a
+# given window manager (or none): both monitors are the cover's in both modes, the band is in
+# view on the primary monitor at start, the menu and the about box come up on the monitor they
+# were asked from, and Esc ends the program after each thing that could take the keyboard focus
+# or a place above the cover: the about box (OK, close box), the picture dialog (cancelled,
+# accepted), a message box, xmessage, Alt+Tab, an override-redirect pop-up, a window in the
+# above state, and monitors removed and added while running. Screenshots of every case stay
+# in $PAVONEL_E2E_SHOTS when that is set. Exits 77 (skipped) where a tool or the window manager
+# is missing.
+#   desktop_e2e.sh <pavonel binary> <x11popup binary> none|openbox|icewm|fluxbox
+set -uo pipefail
+export LC_ALL=C.UTF-8 # window names are Japanese
+binary=$1
+popup=$2
+wm=$3
+for tool in Xvfb xdotool xwininfo xprop xrandr xmessage import convert compare; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (scripts/setup installs the end-to-end tools)"
+        exit 77
+    fi
+done
+if [ "$wm" != none ] && ! command -v "$wm" >/dev/null; then
+    echo "SKIP: the window manager $wm is not installed (scripts/setup installs it)"
+    exit 77
+fi
+
+work=$(mktemp -d)
+pids=()
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+shots=${PAVONEL_E2E_SHOTS:-}
+[ -n "$shots" ] && mkdir -p "$shots"
+fail() {
+    echo "FAIL ($wm): $*"
+    [ -n "$shots" ] && [ -f "$work/shot.png" ] && cp "$work/shot.png" "$shots/$wm-failed.png"
+    [ -f "$work/pavonel.log" ] && sed 's/^/  pavonel: /' "$work/pavonel.log"
+    exit 1
+}
+# Polls a condition every 50 ms for at most $1 seconds.
+until_true() {
+    local limit=$(($1 * 20)); shift
+    for ((i = 0; i < limit; i++)); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# Two monitors on one X screen, as xrandr makes them from one output.
+mkfifo "$work/display"
+Xvfb -displayfd 3 -noreset -screen 0 3840x1080x24 -nolisten tcp 3>"$work/display" \
+    2>"$work/xvfb.log" &
+pids+=($!)
+read -r -t 20 display <"$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$display"
+xrandr --setmonitor A 1920/508x1080/286+0+0 screen >/dev/null || fail "xrandr --setmonitor A"
+xrandr --setmonitor B 1920/508x1080/286+1920+0 none >/dev/null || fail "xrandr --setmonitor B"
+
+export HOME="$work/home"
+mkdir -p "$HOME"
+panel=no
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+case $wm in
+none) ;;
+openbox)
+    openbox >"$work/wm.log" 2>&1 &
+    pids+=($!)
+    until_true 10 wm_running || fail "openbox did not start: $(cat "$work/wm.log")"
+    if command -v tint2 >/dev/null; then
+        tint2 >"$work/panel.log" 2>&1 &
+        pids+=($!)
+        panel=yes
+    fi
+    ;;
+icewm)
+    icewm >"$work/wm.log" 2>&1 &
+    pids+=($!)
+    until_true 10 wm_running || fail "icewm did not start: $(cat "$work/wm.log")"
+    panel=yes # its own taskbar
+    ;;
+fluxbox)
+    fluxbox >"$work/wm.log" 2>&1 &
+    pids+=($!)
+    until_true 10 wm_running || fail "fluxbox did not start: $(cat "$work/wm.log")"
+    panel=yes # its own toolbar
+    ;;
+*) fail "unknown window manager $wm" ;;
+esac
+if [ "$panel" = yes ]; then
+    # The panel reserves its strip: the work area is less than the screen.
+    workarea_set() { xprop -root _NET_WORKAREA | grep -vq '= 0, 0, 3840, 1080'; }
+    until_true 10 workarea_set || panel=no
+fi
+sleep 0.5 # the window manager's and panel's own windows settle
+
+# Pictures of one colour each, so that a screenshot tells whose every pixel is.
+blue=3366CC
+green=33CC66
+convert -size 64x48 "xc:#$blue" "BMP3:$work/blue.bmp"
+convert -size 64x48 "xc:#$green" "BMP3:$work/green.bmp"
+echo "this is text, not a picture" >"$work/notes.bmp"
+cp "$binary" "$work/pavonel"
+mkdir -p "$work/$(id -un)"
+ini="$work/$(id -un)/Pavonel.ini"
+
+# Starts the program afresh with band (1) or not (0), and waits for both covers.
+start() {
+    printf '[Pavonel]\r\nTransparent=0\r\nImage=%s\r\nText=%s\r\n' "$work/blue.bmp" "$1" >"$ini"
+    (cd "$work" && QT_QPA_PLATFORM=xcb exec ./pavonel) >"$work/pavonel.log" 2>&1 &
+    app_pid=$!
+    covers_up() { [ "$(xdotool search --onlyvisible --name '^Form1$' | wc -l)" -ge 2 ]; }
+    until_true 20 covers_up || fail "no two covers appeared"
+    sleep 0.4 # mapped; painted and stacked
+}
+# Esc (pressed where the pointer is) must end the program.
+ends_with_esc() {
+    xdotool key Escape
+    gone() { ! kill -0 "$app_pid" 2>/dev/null; }
+    until_true 5 gone || { shot; fail "Esc did not end the program after $1"; }
+    wait "$app_pid"
+    local status=$?
+    app_pid=
+    [ "$status" -eq 0 ] || fail "the program ended with status $status after $1"
+    echo "Esc ends it after $1"
+}
+shot() { import -window root "$work/shot.png" 2>/dev/null; }
+keep() { [ -n "$shots" ] && cp "$work/shot.png" "$shots/$wm-$1.png"; }
+# Pixels of the region (WxH+X+Y) of the last screenshot that are not of the colour.
+others() {
+    convert "$work/shot.png" -crop "$2" +repage -fill white +opaque "#$1" -fill black \
+        -opaque "#$1" -format '%[fx:round(mean*w*h)]' info:
+}
+# The row where the band starts on the primary monitor (x = 2), or 1080 when it is below.
+band_top() {
+    convert "$work/shot.png" -crop 1x1080+2+0 +repage txt:- |
+        awk -F'[,:]' '/#8080FF/ {print $2; found=1; exit} END {if (!found) print 1080}'
+}
+# Every pixel of both monitors is the picture's (over the band's top on the primary one).
+covered_by() {
+    shot
+    local top
+    top=$(band_top)
+    local a b
+    a=$(others "$1" "1920x${top}+0+0")
+    b=$(others "$1" "1920x1080+1920+0")
+    [ "$a" -eq 0 ] && [ "$b" -eq 0 ] && return 0
+    echo "  not the cover's: $a pixels on A (above row $top), $b on B" >&2
+    return 1
+}
+check_covered() {
+    until_true 2 covered_by "$1" || { covered_by "$1"; keep "$2"; fail "not covered after $2"; }
+    keep "$2"
+}
+# Grey pixels only (black and the white dots), on both monitors, and dots on each.
+stars_only() {
+    shot
+    convert "$work/shot.png" -channel R -separate "$work/r.png"
+    convert "$work/shot.png" -channel G -separate "$work/g.png"
+    convert "$work/shot.png" -channel B -separate "$work/b.png"
+    local rg gb
+    rg=$(compare -metric AE "$work/r.png" "$work/g.png" null: 2>&1)
+    gb=$(compare -metric AE "$work/g.png" "$work/b.png" null: 2>&1)
+    [ "$rg" = 0 ] && [ "$gb" = 0 ] || { echo "  coloured pixels: $rg, $gb" >&2; return 1; }
+    local da db
+    da=$(others 000000 1920x1080+0+0)
+    db=$(others 000000 1920x1080+1920+0)
+    [ "$da" -gt 0 ] && [ "$db" -gt 0 ] || { echo "  dots: $da on A, $db on B" >&2; return 1; }
+}
+# Mapped windows of the program other than the covers, by name.
+program_window() { xdotool search --all --onlyvisible --pid "$app_pid" --name "$1" | head -1; }
+# The override-redirect menu's left edge, if one is shown.
+menu_left() {
+    xwininfo -root -children | awk '/^ +0x/ {print $1}' | while read -r id; do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' &&
+            xwininfo -id "$id" | grep -q 'IsViewable' &&
+            xwininfo -id "$id" | awk '/Absolute upper-left X/ {print $NF}' &&
+            xwininfo -id "$id" | awk '/Width:/ {if ($NF < 1000) exit 0; else exit 1}'
+    done | head -1
+}
+menu_on() { # A or B
+    local x
+    x=$(menu_left)
+    [ -n "$x" ] || return 1
+    if [ "$1" = B ]; then [ "$x" -ge 1920 ]; else [ "$x" -lt 1920 ]; fi
+}
+# Opens the menu with a right click at x,y and waits for it.
+menu_at() {
+    xdotool mousemove "$1" "$2" click 3
+    local on=A
+    [ "$1" -ge 1920 ] && on=B
+    until_true 5 menu_on "$on" || { shot; fail "a right click at $1,$2 opened no menu on $on"; }
+}
+transient_for_a_cover() {
+    local owner
+    xprop -id "$1" WM_TRANSIENT_FOR WM_NAME >&2
+    owner=$(xprop -id "$1" WM_TRANSIENT_FOR | awk '/window id/ {print $NF}')
+    [ -n "$owner" ] || return 1
+    xprop -id "$owner" WM_NAME | grep -q '"Form1"\|"frmMain"'
+}
+close_box() { # the window manager's close (Alt+F4), or its message on a bare server
+    if [ "$wm" = none ]; then "$popup" close "$1"; else xdotool key alt+F4; fi
+}
+
+echo "== $wm, two monitors 1920x1080 side by side"
+
+# At start both monitors are covered, the band in view at the work area's bottom on A.
+start 1
+shot
+top=$(band_top)
+if [ "$panel" = yes ]; then
+    [ "$top" -lt 1080 ] || fail "the band is out of view at start with a panel (work area $(xprop -root _NET_WORKAREA))"
+    [ "$(others 8080FF "1920x30+1920+1049")" -eq $((1920 * 30)) ] || fail "a band on B"
+    echo "the band is in view on A at start, from row $top"
+else
+    echo "no panel: the work area is the whole monitor and the band lies just below it, as designed"
+fi
+check_covered "$blue" start
+echo "every pixel of both monitors is the cover's at start"
+menu_at 2880 540
+echo "a right click on B opens the menu on B"
+xdotool key Escape # closes the menu only
+sleep 0.3
+kill -0 "$app_pid" 2>/dev/null || fail "Esc on the open menu ended the program"
+xdotool mousemove 2880 700 click 1
+ends_with_esc "a left click and Esc on B"
+
+# The about box from B, closed by OK.
+start 0
+menu_at 2880 540
+xdotool key a a Return # the second (&A) item: the about box
+until_true 5 program_window 'バージョン情報' || fail "no about box"
+box=$(program_window 'バージョン情報')
+transient_for_a_cover "$box" || fail "the about box belongs to no cover: $(xprop -id "$box" WM_TRANSIENT_FOR)"
+bx=$(xwininfo -id "$box" | awk '/Absolute upper-left X/ {print $NF}')
+[ "$bx" -ge 1920 ] || fail "the about box asked from B is not on B (x $bx)"
+shot
+keep about-box
+xdotool key Return # OK has the focus
+until_true 5 sh -c "! xdotool search --onlyvisible --name 'バージョン情報' | grep -q ." ||
+    fail "OK did not close the about box"
+check_covered "$blue" "the about box closed by OK"
+ends_with_esc "the about box closed by OK"
+
+# The about box from A, closed by its close box.
+start 0
+menu_at 900 500
+xdotool key a a Return
+until_true 5 program_window 'バージョン情報' || fail "no about box"
+close_box "$(program_window 'バージョン情報')"
+until_true 5 sh -c "! xdotool search --onlyvisible --name 'バージョン情報' | grep -q ." ||
+    fail "the close box did not close the about box"
+ends_with_esc "the about box closed by its close box"
+
+# The picture dialog cancelled, then accepted with a picture, then with a file that is none.
+dialog_up() { [ -n "$(xdotool search --all --onlyvisible --pid "$app_pid" --class pavonel | while read -r w; do
+    xprop -id "$w" WM_NAME | grep -v '"Form1"'; done)" ]; }
+open_dialog() {
+    menu_at 900 500
+    xdotool key g
+    until_true 5 dialog_up || { shot; fail "no picture dialog"; }
+    sleep 0.3
+}
+start 0
+open_dialog
+xdotool key Escape # cancels the dialog
+sleep 0.3
+kill -0 "$app_pid" 2>/dev/null || fail "Esc in the dialog ended the program"
+check_covered "$blue" "the picture dialog cancelled"
+ends_with_esc "the picture dialog cancelled"
+
+start 0
+open_dialog
+xdotool type --delay 5 "$work/green.bmp"
+xdotool key Return
+check_covered "$green" "the picture dialog accepted"
+grep -q "Image=$work/green.bmp" "$ini" || fail "the chosen picture was not remembered"
+echo "the chosen picture covers both monitors"
+ends_with_esc "the picture dialog accepted"
+
+start 0
+open_dialog
+xdotool type --delay 5 "$work/notes.bmp"
+xdotool key Return
+until_true 5 program_window '^Pavonel$' || { shot; fail "no message box for a file that is no picture"; }
+msg=$(program_window '^Pavonel$')
+transient_for_a_cover "$msg" || fail "the message box belongs to no cover"
+shot
+keep message-box
+xdotool key Return
+until_true 5 sh -c "! xdotool search --all --onlyvisible --pid $app_pid --name '^Pavonel\$' | grep -q ." ||
+    fail "the message box stayed"
+check_covered "$blue" "a message box"
+ends_with_esc "a message box"
+
+# Other programs' windows: xmessage, then Alt+Tab to it.
+start 0
+xmessage -geometry +300+200 "hello from below" >/dev/null 2>&1 &
+xmsg=$!
+pids+=($xmsg)
+sleep 0.6
+check_covered "$blue" "xmessage mapped after the cover"
+ends_with_esc "xmessage mapped after the cover"
+
+start 0
+sleep 0.3
+xdotool key alt+Tab
+sleep 0.6
+check_covered "$blue" "Alt+Tab"
+ends_with_esc "Alt+Tab"
+kill "$xmsg" 2>/dev/null
+
+# An override-redirect pop-up and a window in the above state, each raising itself every second.
+for kind in override above; do
+    start 0
+    "$popup" "$kind" 2400 100 400 300 FF0000 >"$work/popup-$kind.log" 2>&1 &
+    pop=$!
+    pids+=($pop)
+    sleep 0.6
+    check_covered "$blue" "a pop-up ($kind) mapped"
+    sleep 1.2 # it has raised itself again
+    check_covered "$blue" "a pop-up ($kind) raised again"
+    grep -q 'hidden after' "$work/popup-$kind.log" || fail "the $kind pop-up was never hidden"
+    echo "the $kind pop-up is hidden: $(grep 'hidden after' "$work/popup-$kind.log" | tr '\n' ' ')"
+    ends_with_esc "a pop-up ($kind)"
+    kill "$pop" 2>/dev/null
+done
+
+# Monitors removed and added while running.
+start 0
+xrandr --delmonitor B >/dev/null || fail "xrandr --delmonitor B"
+one_cover() { [ "$(xdotool search --onlyvisible --name '^Form1$' | wc -l)" -eq 1 ]; }
+until_true 2 one_cover || fail "the companion of a removed monitor stayed"
+xrandr --setmonitor B 1920/508x1080/286+1920+0 none >/dev/null || fail "xrandr --setmonitor B"
+two_covers() { [ "$(xdotool search --onlyvisible --name '^Form1$' | wc -l)" -eq 2 ]; }
+until_true 1 two_covers || fail "a monitor added while running was not covered within a second"
+check_covered "$blue" "a monitor removed and added again"
+echo "a monitor removed and added while running is covered again"
+ends_with_esc "a monitor removed and added again"
+
+# Animation mode on both monitors, a pop-up over it.
+start 0
+menu_at 2880 540
+xdotool key a Return # the first (&A) item: the animation
+stars_up() { xdotool search --onlyvisible --name '^frmMain$' | grep -q .; }
+until_true 5 stars_up || fail "no animation after the menu command"
+"$popup" override 300 300 300 200 FF0000 >"$work/popup-stars.log" 2>&1 &
+pids+=($!)
+sleep 0.8
+until_true 2 stars_only || { keep animation; fail "animation mode does not cover both monitors"; }
+keep animation
+echo "every pixel of both monitors is the animation's"
+ends_with_esc "animation mode with a pop-up"
+echo "PASS ($wm)"
