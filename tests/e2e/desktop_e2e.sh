@@ -131,7 +131,7 @@ ends_with_esc() {
     echo "Esc ends it after $1"
 }
 shot() { import -window root "$work/shot.png" 2>/dev/null; }
-keep() { [ -n "$shots" ] && cp "$work/shot.png" "$shots/$wm-$1.png"; }
+keep() { [ -n "$shots" ] && cp "$work/shot.png" "$shots/$wm-$(echo "$1" | tr -c "A-Za-z0-9\n" -).png"; }
 # Pixels of the region (WxH+X+Y) of the last screenshot that are not of the colour.
 others() {
     convert "$work/shot.png" -crop "$2" +repage -fill white +opaque "#$1" -fill black \

@@ -66,6 +66,7 @@ public:
         m_activeWindow = internAtom(m_c, "_NET_ACTIVE_WINDOW");
         m_workArea = internAtom(m_c, "_NET_WORKAREA");
         m_clientList = internAtom(m_c, "_NET_CLIENT_LIST");
+        m_currentDesktop = internAtom(m_c, "_NET_CURRENT_DESKTOP");
         m_strut = internAtom(m_c, "_NET_WM_STRUT");
         m_strutPartial = internAtom(m_c, "_NET_WM_STRUT_PARTIAL");
         // Windows mapped, moved or restacked on the root, and the window manager's notes there
@@ -121,8 +122,18 @@ public:
     std::optional<QRect> workArea(const QRect& monitor) override {
         if (!m_strutsKnown)
             readStruts();
-        if (!m_haveClientList)
-            return std::nullopt;
+        if (m_strutsExplainWorkArea)
+            return areaLeftBy(monitor);
+        // Qt gives a monitor the whole of it when there are several; its share of the
+        // announced area is the best there is then.
+        if (m_announced.isValid())
+            return m_announced & monitor;
+        return std::nullopt;
+    }
+
+private:
+    // What the struts of the clients leave of rect.
+    QRect areaLeftBy(const QRect& monitor) const {
         QRect area = monitor;
         for (const Strut& s : m_struts) {
             // Each strut reserves a strip along one edge of the root window; it takes from the
@@ -140,12 +151,9 @@ public:
                                 .intersects(monitor))
                 area.setBottom(std::min(area.bottom(), m_rootHeight - int(s.bottom) - 1));
         }
-        if (area.isEmpty())
-            return std::nullopt;
         return area;
     }
 
-private:
     struct Strut {
         int left = 0, right = 0, top = 0, bottom = 0;
         int leftStart = 0, leftEnd = 0, rightStart = 0, rightEnd = 0;
@@ -190,10 +198,10 @@ private:
                 break;
             if (p->atom == m_activeWindow && !m_covers.empty())
                 m_focusCheck.start();
-            if (p->atom == m_clientList || p->atom == m_workArea)
+            if (p->atom == m_clientList || p->atom == m_workArea || p->atom == m_currentDesktop)
                 m_strutsKnown = false;
             // The window manager changes the work area when panels come, go or move.
-            if (p->atom == m_workArea)
+            if (p->atom == m_workArea || p->atom == m_currentDesktop)
                 screen::notifyChanged();
             break;
         }
@@ -359,8 +367,20 @@ private:
         Reply<xcb_get_property_reply_t> list(xcb_get_property_reply(
             m_c, xcb_get_property(m_c, 0, m_root, m_clientList, XCB_ATOM_WINDOW, 0, 4096),
             nullptr));
-        m_haveClientList = list && list->type == XCB_ATOM_WINDOW && list->format == 32;
-        if (!m_haveClientList)
+        m_strutsExplainWorkArea = false;
+        m_announced = {};
+        // One rectangle per virtual desktop; the current one's counts.
+        const std::vector<std::uint32_t> announced =
+            cardinals(m_c, m_root, m_workArea, XCB_ATOM_CARDINAL);
+        const std::vector<std::uint32_t> current =
+            cardinals(m_c, m_root, m_currentDesktop, XCB_ATOM_CARDINAL);
+        std::size_t at = current.empty() ? 0 : 4 * std::size_t(current[0]);
+        if (at + 4 > announced.size())
+            at = 0;
+        if (announced.size() >= at + 4)
+            m_announced = QRect(int(announced[at]), int(announced[at + 1]),
+                                int(announced[at + 2]), int(announced[at + 3]));
+        if (!list || list->type != XCB_ATOM_WINDOW || list->format != 32)
             return;
         auto* ids = static_cast<xcb_window_t*>(xcb_get_property_value(list.get()));
         const int n = xcb_get_property_value_length(list.get()) / 4;
@@ -392,6 +412,11 @@ private:
             st.bottomEnd = int(v[11]);
             m_struts.push_back(st);
         }
+        // Some window managers reserve room for panels of their own that are no clients with
+        // struts (fluxbox's toolbar, icewm's taskbar). The struts are trusted only when they
+        // account for the whole work area the manager announces; else Qt's share of it holds.
+        const QRect whole(0, 0, m_rootWidth, m_rootHeight);
+        m_strutsExplainWorkArea = m_announced.isValid() && areaLeftBy(whole) == m_announced;
     }
 
     xcb_connection_t* m_qt;
@@ -399,14 +424,15 @@ private:
     xcb_window_t m_root = XCB_WINDOW_NONE;
     xcb_atom_t m_activeWindow = XCB_ATOM_NONE, m_workArea = XCB_ATOM_NONE,
                m_clientList = XCB_ATOM_NONE, m_strut = XCB_ATOM_NONE,
-               m_strutPartial = XCB_ATOM_NONE;
+               m_strutPartial = XCB_ATOM_NONE, m_currentDesktop = XCB_ATOM_NONE;
     QSocketNotifier* m_notifier = nullptr;
     QTimer m_restack, m_focusCheck;
     std::vector<QPointer<QWidget>> m_covers; // the one the user is at first
     std::set<xcb_window_t> m_watched;
     std::map<xcb_window_t, xcb_window_t> m_frames;
-    bool m_strutsKnown = false, m_haveClientList = false;
+    bool m_strutsKnown = false, m_strutsExplainWorkArea = false;
     std::vector<Strut> m_struts;
+    QRect m_announced; // _NET_WORKAREA of the current desktop
     int m_rootWidth = 0, m_rootHeight = 0;
 };
 
