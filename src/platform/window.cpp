@@ -124,8 +124,10 @@ void coverMonitor(QWidget* w, const QRect& geometry) {
     // The window manager fullscreens a window on the monitor it stands on: leave the state
     // while it moves, then ask again.
     const bool full = w->windowState() & Qt::WindowFullScreen;
-    if (full && w->geometry() == geometry)
+    if (full && w->geometry() == geometry) {
+        windowSystem().placed(w, geometry);
         return;
+    }
     if (full && w->isVisible())
         w->setWindowState(w->windowState() & ~Qt::WindowFullScreen);
     // A full-screen request alone does nothing without a window manager: set the geometry too.
@@ -135,6 +137,7 @@ void coverMonitor(QWidget* w, const QRect& geometry) {
                 handle->setScreen(s);
     w->setGeometry(geometry);
     w->setWindowState(w->windowState() | Qt::WindowFullScreen);
+    windowSystem().placed(w, geometry);
 }
 
 void setTopmost(QWidget* w) {

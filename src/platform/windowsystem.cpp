@@ -28,6 +28,8 @@ void WindowSystem::beforeMap(QWidget*) {}
 
 void WindowSystem::coversChanged(const std::vector<QWidget*>&) {}
 
+void WindowSystem::placed(QWidget*, const QRect&) {}
+
 void WindowSystem::setOwner(QWidget* dialog, QWidget* owner) {
     if (!dialog || !owner || dialog == owner)
         return;

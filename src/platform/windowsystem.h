@@ -22,6 +22,10 @@ public:
     // nothing may stay above them, and the focus comes back to the first when it leaves the
     // program for a window they hide.
     virtual void coversChanged(const std::vector<QWidget*>& covers);
+    // w, a cover, has been asked to fill geometry (desktop pixels). A window manager may put
+    // a full-screen window elsewhere when monitors come and go; where the window system can
+    // see that, it asks again until the window stands there.
+    virtual void placed(QWidget* w, const QRect& geometry);
     // Makes dialog belong to owner: transient for it, so that it stays above it. Call before
     // dialog is shown.
     virtual void setOwner(QWidget* dialog, QWidget* owner);

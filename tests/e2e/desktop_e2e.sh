@@ -342,7 +342,14 @@ two_covers() { [ "$(xdotool search --onlyvisible --name '^Form1$' | wc -l)" -eq 
 until_true 1 two_covers || fail "a monitor added while running was not covered within a second"
 check_covered "$blue" "a monitor removed and added again"
 echo "a monitor removed and added while running is covered again"
-ends_with_esc "a monitor removed and added again"
+# The primary one: its cover moves to the monitor that is primary then.
+xrandr --delmonitor A >/dev/null || fail "xrandr --delmonitor A"
+sleep 0.5
+xrandr --setmonitor A 1920/508x1080/286+0+0 screen >/dev/null || fail "xrandr --setmonitor A"
+until_true 1 two_covers || fail "the primary monitor removed and added: no two covers within a second"
+check_covered "$blue" "the primary monitor removed and added again"
+echo "the primary monitor removed and added while running: both covered again"
+ends_with_esc "monitors removed and added again"
 
 # Animation mode on both monitors, a pop-up over it.
 start 0

@@ -84,6 +84,12 @@ public:
         }
         connect(&m_restack, &QTimer::timeout, this, &X11WindowSystem::restack);
         connect(&m_focusCheck, &QTimer::timeout, this, &X11WindowSystem::checkFocus);
+        // Long enough for the window manager to have carried out the last request.
+        m_verify.setSingleShot(true);
+        m_verify.setInterval(150);
+        connect(&m_verify, &QTimer::timeout, this, &X11WindowSystem::verifyPlaces);
+        m_state = internAtom(m_c, "_NET_WM_STATE");
+        m_fullScreen = internAtom(m_c, "_NET_WM_STATE_FULLSCREEN");
         // Events that came in while Qt was busy are already in the queue, not on the socket.
         connect(QCoreApplication::eventDispatcher(), &QAbstractEventDispatcher::aboutToBlock,
                 this, &X11WindowSystem::readEvents);
@@ -105,6 +111,11 @@ public:
         m_covers = std::move(list);
         xcb_flush(m_c);
         m_restack.start();
+    }
+
+    void placed(QWidget* w, const QRect& geometry) override {
+        m_wanted[w] = {w, geometry, 0};
+        m_verify.start();
     }
 
     void focus(QWidget* w) override {
@@ -171,8 +182,12 @@ private:
 
     void handle(xcb_generic_event_t* e) {
         switch (e->response_type & 0x7f) {
-        case XCB_MAP_NOTIFY:
         case XCB_CONFIGURE_NOTIFY:
+            // The window manager may have moved a cover (monitors changed).
+            if (!m_wanted.empty() && !m_verify.isActive())
+                m_verify.start();
+            [[fallthrough]];
+        case XCB_MAP_NOTIFY:
         case XCB_CIRCULATE_NOTIFY:
             if (!m_covers.empty())
                 m_restack.start();
@@ -356,6 +371,65 @@ private:
         focus(cover);
     }
 
+    // Covers that do not stand where they were put are moved there again: out of the full-screen
+    // state, to the monitor, into it again, as a person would drag a window over. A few tries
+    // per request, so that a window manager with other ideas is not fought for ever.
+    void verifyPlaces() {
+        bool again = false;
+        for (auto it = m_wanted.begin(); it != m_wanted.end();) {
+            QWidget* w = it->second.widget;
+            if (!w || !w->isVisible()) {
+                it = m_wanted.erase(it);
+                continue;
+            }
+            Wanted& want = it->second;
+            const auto id = xcb_window_t(w->winId());
+            Reply<xcb_get_geometry_reply_t> geo(
+                xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, id), nullptr));
+            Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
+                m_c, xcb_translate_coordinates(m_c, id, m_root, 0, 0), nullptr));
+            if (!geo || !at) {
+                ++it;
+                continue;
+            }
+            const QRect now(at->dst_x, at->dst_y, geo->width, geo->height);
+            if (now == want.geometry || want.tries >= 5) {
+                ++it;
+                continue;
+            }
+            ++want.tries;
+            again = true;
+            setFullScreen(id, false);
+            const std::uint32_t values[] = {std::uint32_t(want.geometry.x()),
+                                            std::uint32_t(want.geometry.y()),
+                                            std::uint32_t(want.geometry.width()),
+                                            std::uint32_t(want.geometry.height())};
+            xcb_configure_window(m_c, id,
+                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
+                                     XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                 values);
+            setFullScreen(id, true);
+            ++it;
+        }
+        xcb_flush(m_c);
+        if (again)
+            m_verify.start();
+    }
+
+    void setFullScreen(xcb_window_t id, bool on) {
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = id;
+        m.type = m_state;
+        m.data.data32[0] = on ? 1 : 0; // add, remove
+        m.data.data32[1] = m_fullScreen;
+        m.data.data32[3] = 1; // from an application
+        xcb_send_event(m_c, 0, m_root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&m));
+    }
+
     void readStruts() {
         m_strutsKnown = true;
         m_struts.clear();
@@ -426,7 +500,14 @@ private:
                m_clientList = XCB_ATOM_NONE, m_strut = XCB_ATOM_NONE,
                m_strutPartial = XCB_ATOM_NONE, m_currentDesktop = XCB_ATOM_NONE;
     QSocketNotifier* m_notifier = nullptr;
-    QTimer m_restack, m_focusCheck;
+    QTimer m_restack, m_focusCheck, m_verify;
+    xcb_atom_t m_state = XCB_ATOM_NONE, m_fullScreen = XCB_ATOM_NONE;
+    struct Wanted {
+        QPointer<QWidget> widget;
+        QRect geometry;
+        int tries = 0;
+    };
+    std::map<QWidget*, Wanted> m_wanted;
     std::vector<QPointer<QWidget>> m_covers; // the one the user is at first
     std::set<xcb_window_t> m_watched;
     std::map<xcb_window_t, xcb_window_t> m_frames;
