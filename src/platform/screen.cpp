@@ -105,6 +105,8 @@ Metrics metrics() {
     return {};
 }
 
+bool fakeMonitors() { return installed().has_value(); }
+
 void overrideMetrics(std::optional<Metrics> m) {
     if (m)
         overrideMonitors(std::vector<Metrics>{*m});

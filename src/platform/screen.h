@@ -39,6 +39,10 @@ void overrideMetrics(std::optional<Metrics> m);
 // deferred as with real screens); nullopt restores the real screens.
 void overrideMonitors(std::optional<std::vector<Metrics>> list);
 
+// Whether a test installed the monitors. The window system knows nothing of them then, so
+// windows are placed by geometry alone, not by a full-screen request.
+bool fakeMonitors();
+
 // Tells when monitors were added, removed or resized, the primary changed, or a monitor's work
 // area changed. Changes that come together (one xrandr call adds, removes and renames) are
 // told once, from the event loop.

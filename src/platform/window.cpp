@@ -121,6 +121,10 @@ void coverScreen(QWidget* w) { coverMonitor(w, screen::metrics().geometry); }
 void coverMonitor(QWidget* w, const QRect& geometry) {
     if (geometry.isEmpty())
         return;
+    if (screen::fakeMonitors()) {
+        w->setGeometry(geometry);
+        return;
+    }
     // The window manager fullscreens a window on the monitor it stands on: leave the state
     // while it moves, then ask again.
     const bool full = w->windowState() & Qt::WindowFullScreen;

@@ -18,9 +18,13 @@ namespace fixture {
 using platform::screen::Metrics;
 
 // 1920 × 1080 pixels at 96 dots per inch with a 40-pixel panel along the bottom.
-inline Metrics panelBottom() { return {QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), 15, 15}; }
+inline Metrics panelBottom() {
+    return {QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), 15, 15, "A"};
+}
 // The same screen with the panel along the right edge.
-inline Metrics panelRight() { return {QRect(0, 0, 1920, 1080), QRect(0, 0, 1880, 1080), 15, 15}; }
+inline Metrics panelRight() {
+    return {QRect(0, 0, 1920, 1080), QRect(0, 0, 1880, 1080), 15, 15, "A"};
+}
 
 inline void flushDeferred() {
     QCoreApplication::processEvents();
