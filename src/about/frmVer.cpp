@@ -141,12 +141,8 @@ bool frmVer::eventFilter(QObject* watched, QEvent* event) {
     return Form::eventFilter(watched, event);
 }
 
-void frmVer::btnEnd_Click() {
-    hide();
-}
+void frmVer::btnEnd_Click() { hide(); }
 
-void frmVer::lblAdo_Click() {
-    platform::desktop().openUrl(lblAdo->text());
-}
+void frmVer::lblAdo_Click() { platform::desktop().openUrl(lblAdo->text()); }
 
 } // namespace about

@@ -82,8 +82,9 @@ void CoverForm::followMonitors() {
     for (const auto& c : m_companions) {
         if (!c)
             continue;
-        const auto it = std::find_if(others.begin(), others.end(),
-                                     [&](const screen::Metrics* m) { return same(*m, c->monitor()); });
+        const auto it = std::find_if(others.begin(), others.end(), [&](const screen::Metrics* m) {
+            return same(*m, c->monitor());
+        });
         if (it == others.end()) {
             c->hide();
             c->deleteLater();

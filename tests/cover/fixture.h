@@ -21,6 +21,10 @@ using platform::screen::Metrics;
 inline Metrics panelBottom() {
     return {QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), 15, 15, "A"};
 }
+// 3840 × 2160 pixels with the same panel.
+inline Metrics uhdPanelBottom() {
+    return {QRect(0, 0, 3840, 2160), QRect(0, 0, 3840, 2120), 15, 15, "A"};
+}
 // The same screen with the panel along the right edge.
 inline Metrics panelRight() {
     return {QRect(0, 0, 1920, 1080), QRect(0, 0, 1880, 1080), 15, 15, "A"};

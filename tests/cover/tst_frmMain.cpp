@@ -341,9 +341,7 @@ private slots:
         QTest::addColumn<bool>("numbered");
         QTest::newRow("1920 x 1080, dots") << fixture::panelBottom() << false;
         QTest::newRow("1920 x 1080, numbers") << fixture::panelBottom() << true;
-        QTest::newRow("3840 x 2160, dots")
-            << platform::screen::Metrics{QRect(0, 0, 3840, 2160), QRect(0, 0, 3840, 2120), 15, 15, {}}
-            << false;
+        QTest::newRow("3840 x 2160, dots") << fixture::uhdPanelBottom() << false;
     }
     void starsPictureMatchesAFreshDrawing() {
         QFETCH(platform::screen::Metrics, screen);

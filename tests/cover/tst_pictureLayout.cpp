@@ -110,8 +110,8 @@ private slots:
     }
 
     void screenTwipsFromTheFakeScreen() {
-        platform::screen::overrideMetrics(
-            platform::screen::Metrics{QRect(0, 0, 1920, 1080), QRect(0, 0, 1880, 1080), 15, 15, {}});
+        platform::screen::overrideMetrics(platform::screen::Metrics{
+            QRect(0, 0, 1920, 1080), QRect(0, 0, 1880, 1080), 15, 15, {}});
         const ScreenTwips s = ScreenTwips::current();
         platform::screen::overrideMetrics(std::nullopt);
         QCOMPARE(s.width, 28800.f);

@@ -3,6 +3,7 @@
 #include "platform/screen.h"
 
 #include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -26,15 +27,15 @@ template <class T> struct Freed {
 template <class T> using Reply = std::unique_ptr<T, Freed<T>>;
 
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr));
+    Reply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property,
                                      xcb_atom_t type) {
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, w, property, type, 0, 4096), nullptr));
+    Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, 4096), nullptr));
     if (!reply || reply->format != 32 || reply->type != type)
         return {};
     auto* data = static_cast<std::uint32_t*>(xcb_get_property_value(reply.get()));
@@ -91,8 +92,8 @@ public:
         m_state = internAtom(m_c, "_NET_WM_STATE");
         m_fullScreen = internAtom(m_c, "_NET_WM_STATE_FULLSCREEN");
         // Events that came in while Qt was busy are already in the queue, not on the socket.
-        connect(QCoreApplication::eventDispatcher(), &QAbstractEventDispatcher::aboutToBlock,
-                this, &X11WindowSystem::readEvents);
+        connect(QCoreApplication::eventDispatcher(), &QAbstractEventDispatcher::aboutToBlock, this,
+                &X11WindowSystem::readEvents);
     }
     ~X11WindowSystem() override { xcb_disconnect(m_c); }
 
@@ -149,7 +150,8 @@ private:
         for (const Strut& s : m_struts) {
             // Each strut reserves a strip along one edge of the root window; it takes from the
             // monitor only where the strip lies on it.
-            if (s.left && QRect(0, s.leftStart, s.left, s.leftEnd - s.leftStart + 1).intersects(monitor))
+            if (s.left &&
+                QRect(0, s.leftStart, s.left, s.leftEnd - s.leftStart + 1).intersects(monitor))
                 area.setLeft(std::max(area.left(), int(s.left)));
             if (s.right &&
                 QRect(m_rootWidth - s.right, s.rightStart, s.right, s.rightEnd - s.rightStart + 1)
@@ -290,14 +292,13 @@ private:
             xcb_get_geometry_cookie_t geometry;
         };
         std::vector<Above> above;
-        bool coverAboveCover = false;
         for (int i = lowest + 1; i < count; ++i) {
             if (ours.count(children[i]))
                 continue;
             above.push_back({children[i], xcb_get_window_attributes(m_c, children[i]),
                              xcb_get_geometry(m_c, children[i])});
         }
-        bool raiseCovers = false;
+        bool raiseCovers = false, lowered = false;
         for (const Above& a : above) {
             Reply<xcb_get_window_attributes_reply_t> attr(
                 xcb_get_window_attributes_reply(m_c, a.attributes, nullptr));
@@ -311,15 +312,16 @@ private:
                              [&](const QRect& c) { return c.intersects(r); }))
                 continue;
             if (attr->override_redirect) {
+                lowered = true;
                 const std::uint32_t values[] = {children[lowest], XCB_STACK_MODE_BELOW};
-                xcb_configure_window(m_c, a.id,
-                                     XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
-                                     values);
+                xcb_configure_window(
+                    m_c, a.id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
             } else {
                 raiseCovers = true;
             }
         }
-        (void)coverAboveCover;
+        if (raiseCovers || lowered)
+            pace();
         if (raiseCovers) {
             // Without a window manager this restacks at once; with one it is a request that
             // the manager carries out within the covers' layer.
@@ -334,6 +336,17 @@ private:
         xcb_flush(m_c);
     }
 
+    // Another program that puts itself on top whenever anything moves (another cover, say)
+    // would make this a race without end: past 20 restacks in a second, one per 250 ms at
+    // most. A single window mapped or raised is still undone at once.
+    void pace() {
+        if (!m_pacing.isValid() || m_pacing.elapsed() > 1000) {
+            m_pacing.start();
+            m_restacks = 0;
+        }
+        m_restack.setInterval(++m_restacks > 20 ? 250 : 0);
+    }
+
     // The program's windows that are no covers (dialogs, menus) go above the covers again, in
     // the order they stood.
     void raiseOwnDialogs() {
@@ -345,8 +358,7 @@ private:
         for (QWindow* w : QGuiApplication::allWindows()) {
             if (!w->handle() || !w->isVisible() || coverIds.count(xcb_window_t(w->winId())))
                 continue;
-            xcb_configure_window(m_c, xcb_window_t(w->winId()), XCB_CONFIG_WINDOW_STACK_MODE,
-                                 &top);
+            xcb_configure_window(m_c, xcb_window_t(w->winId()), XCB_CONFIG_WINDOW_STACK_MODE, &top);
         }
     }
 
@@ -400,10 +412,9 @@ private:
             ++want.tries;
             again = true;
             setFullScreen(id, false);
-            const std::uint32_t values[] = {std::uint32_t(want.geometry.x()),
-                                            std::uint32_t(want.geometry.y()),
-                                            std::uint32_t(want.geometry.width()),
-                                            std::uint32_t(want.geometry.height())};
+            const std::uint32_t values[] = {
+                std::uint32_t(want.geometry.x()), std::uint32_t(want.geometry.y()),
+                std::uint32_t(want.geometry.width()), std::uint32_t(want.geometry.height())};
             xcb_configure_window(m_c, id,
                                  XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
                                      XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
@@ -452,14 +463,15 @@ private:
         if (at + 4 > announced.size())
             at = 0;
         if (announced.size() >= at + 4)
-            m_announced = QRect(int(announced[at]), int(announced[at + 1]),
-                                int(announced[at + 2]), int(announced[at + 3]));
+            m_announced = QRect(int(announced[at]), int(announced[at + 1]), int(announced[at + 2]),
+                                int(announced[at + 3]));
         if (!list || list->type != XCB_ATOM_WINDOW || list->format != 32)
             return;
         auto* ids = static_cast<xcb_window_t*>(xcb_get_property_value(list.get()));
         const int n = xcb_get_property_value_length(list.get()) / 4;
         for (int i = 0; i < n; ++i) {
-            std::vector<std::uint32_t> v = cardinals(m_c, ids[i], m_strutPartial, XCB_ATOM_CARDINAL);
+            std::vector<std::uint32_t> v =
+                cardinals(m_c, ids[i], m_strutPartial, XCB_ATOM_CARDINAL);
             if (v.size() < 12) {
                 // The older form reserves whole edges.
                 v = cardinals(m_c, ids[i], m_strut, XCB_ATOM_CARDINAL);
@@ -501,6 +513,8 @@ private:
                m_strutPartial = XCB_ATOM_NONE, m_currentDesktop = XCB_ATOM_NONE;
     QSocketNotifier* m_notifier = nullptr;
     QTimer m_restack, m_focusCheck, m_verify;
+    QElapsedTimer m_pacing;
+    int m_restacks = 0;
     xcb_atom_t m_state = XCB_ATOM_NONE, m_fullScreen = XCB_ATOM_NONE;
     struct Wanted {
         QPointer<QWidget> widget;

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t win = xcb_generate_id(c);
     // Depth 24 TrueColor: the pixel value is the colour itself.
-    const uint32_t values[] = {colour, (uint32_t)override,
+    const uint32_t values[] = {colour, (uint32_t) override,
                                XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, win, screen->root, (int16_t)x, (int16_t)y,
                       (uint16_t)w, (uint16_t)h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
                         (uint32_t)strlen(title), title);
     if (!override) {
         const xcb_atom_t above = atom(c, "_NET_WM_STATE_ABOVE");
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, atom(c, "_NET_WM_STATE"),
-                            XCB_ATOM_ATOM, 32, 1, &above);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM,
+                            32, 1, &above);
         // Placed where asked, not where the window manager would put it.
         uint32_t hints[18] = {0};
         hints[0] = 1 | 2 | 4 | 8; // USPosition, USSize, PPosition, PSize

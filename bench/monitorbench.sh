@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# CPU of the program and of the X server with one 1920x1080 monitor against two side by side
+# (one X screen of 3840x1080 split by xrandr --setmonitor), in picture mode with the band on and
+# in animation mode, under Xvfb without a window manager. The second monitor should cost at
+# most as much again as the first. Also how soon a pop-up mapped over the cover is hidden.
+# Run on demand after a build:  bench/monitorbench.sh [build-dir] [seconds per figure]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build}
+seconds=${2:-10}
+for tool in Xvfb xdotool xrandr convert; do
+    command -v "$tool" >/dev/null || { echo "monitorbench: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
+done
+hz=$(getconf CLK_TCK)
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+convert -size 1920x1080 gradient:orange-purple -attenuate 0.4 +noise Gaussian -quality 90 \
+    "$work/picture.jpg"
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+cpu() {
+    local a0 x0 a1 x1
+    a0=$(ticks "$app_pid"); x0=$(ticks "$xvfb_pid")
+    sleep "$seconds"
+    a1=$(ticks "$app_pid"); x1=$(ticks "$xvfb_pid")
+    awk -v a=$((a1 - a0)) -v x=$((x1 - x0)) -v hz="$hz" -v s="$seconds" \
+        'BEGIN { printf "program %5.1f %%   X server %5.1f %%\n", a * 100 / hz / s, x * 100 / hz / s }'
+}
+wait_for() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done; return 1; }
+
+for monitors in 1 2; do
+    width=$((1920 * monitors))
+    exec 3< <(Xvfb -displayfd 1 -noreset -screen 0 "${width}x1080x24" -nolisten tcp 2>/dev/null & echo "pid $!")
+    read -r _ xvfb_pid <&3
+    read -r display <&3
+    export DISPLAY=":$display"
+    if [ "$monitors" = 2 ]; then
+        xrandr --setmonitor A 1920/508x1080/286+0+0 screen >/dev/null
+        xrandr --setmonitor B 1920/508x1080/286+1920+0 none >/dev/null
+    fi
+    folder="$work/$monitors"
+    mkdir -p "$folder/$(id -un)"
+    cp "$build/src/pavonel" "$folder/"
+    printf '[Pavonel]\r\nImage=%s\r\nText=0\r\n' "$work/picture.jpg" >"$folder/$(id -un)/Pavonel.ini"
+    (cd "$folder" && QT_QPA_PLATFORM=xcb exec ./pavonel) >/dev/null 2>&1 &
+    app_pid=$!
+    wait_for xdotool search --onlyvisible --name '^Form1$'
+    sleep 1
+    # The band on by its command: without a panel the band of the load lies below the screen.
+    xdotool mousemove 960 300 click 3
+    sleep 0.3
+    xdotool key f
+    sleep 1
+    echo "== $monitors monitor(s) of 1920x1080"
+    echo -n "picture mode, band on:  "; cpu
+    if [ -x "$build/tests/e2e/x11popup" ]; then
+        "$build/tests/e2e/x11popup" override 100 100 300 200 >"$work/popup.log" 2>&1 &
+        popup=$!
+        sleep 3.5
+        kill "$popup"
+        echo "pop-up over the cover, mapped and raising itself each second: $(grep 'hidden after' "$work/popup.log" | awk '{print $3}' | tr '\n' ' ')ms"
+    fi
+    xdotool mousemove 960 300 click 3
+    sleep 0.3
+    xdotool key a Return # the first of the two (&A) commands: the animation
+    wait_for xdotool search --onlyvisible --name '^frmMain$'
+    sleep 2
+    echo -n "animation mode:         "; cpu
+    xdotool key Escape
+    wait_for test ! -e "/proc/$app_pid" || kill "$app_pid"
+    app_pid=
+    kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+done
