@@ -31,7 +31,11 @@ app_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-    wait 2>/dev/null
+    # A window manager may block SIGTERM for a while: never wait for ever.
+    for pid in $app_pid "${pids[@]}"; do
+        for ((t = 0; t < 20; t++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+        kill -KILL "$pid" 2>/dev/null
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -86,6 +90,9 @@ icewm)
     panel=yes # its own taskbar
     ;;
 fluxbox)
+    # No wallpaper: without a setter installed its helper would put up a message of its own.
+    mkdir -p "$HOME/.fluxbox"
+    echo "background: none" >"$HOME/.fluxbox/overlay"
     fluxbox >"$work/wm.log" 2>&1 &
     pids+=($!)
     until_true 10 wm_running || fail "fluxbox did not start: $(cat "$work/wm.log")"
@@ -199,7 +206,6 @@ menu_at() {
 }
 transient_for_a_cover() {
     local owner
-    xprop -id "$1" WM_TRANSIENT_FOR WM_NAME >&2
     owner=$(xprop -id "$1" WM_TRANSIENT_FOR | awk '/window id/ {print $NF}')
     [ -n "$owner" ] || return 1
     xprop -id "$owner" WM_NAME | grep -q '"Form1"\|"frmMain"'
@@ -265,6 +271,10 @@ open_dialog() {
     menu_at 900 500
     xdotool key g
     until_true 5 dialog_up || { shot; fail "no picture dialog"; }
+    local dialog
+    dialog=$(xdotool search --all --onlyvisible --pid "$app_pid" --class pavonel | while read -r w; do
+        xprop -id "$w" WM_NAME | grep -qv '"Form1"' && echo "$w"; done | head -1)
+    transient_for_a_cover "$dialog" || fail "the picture dialog belongs to no cover"
     sleep 0.3
 }
 start 0
