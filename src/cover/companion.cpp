@@ -51,17 +51,19 @@ PictureCompanion::PictureCompanion(CoverForm& owner, const platform::screen::Met
     });
 }
 
-void PictureCompanion::setPicture(const QString& path) {
+void PictureCompanion::setPicture(std::shared_ptr<platform::picture::Source> source) {
+    ime->setHeldSize(m_monitor.geometry.size());
     try {
-        ime->setPicture(path);
+        ime->setPicture(std::move(source));
     } catch (const std::exception&) {
-        ime->setPicture(QString());
+        ime->setPicture(std::shared_ptr<platform::picture::Source>());
     }
 }
 
 void PictureCompanion::resizeEvent(QResizeEvent* event) {
     Companion::resizeEvent(event);
-    ime->setGeometry(rect());
+    // A monitor of a new size: the picture decoded once at it, then shown at it.
+    ime->setHeldSize(size(), rect());
 }
 
 StarCompanion::StarCompanion(CoverForm& owner, const platform::screen::Metrics& monitor)

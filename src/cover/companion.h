@@ -1,9 +1,11 @@
 #pragma once
 
 #include "cover/starSprites.h"
+#include "platform/picture.h"
 #include "platform/screen.h"
 
 #include <QWidget>
+#include <memory>
 
 namespace cover {
 
@@ -39,9 +41,10 @@ class PictureCompanion : public Companion {
 public:
     PictureCompanion(CoverForm& owner, const platform::screen::Metrics& monitor);
 
-    // Shows the picture in the file at path, "" none; a file that cannot be read shows none
+    // Shows the form's picture, decoded once at this monitor's size from the source they share
+    // (one copy per size for all covers); nullptr, or a picture that cannot be read, shows none
     // (the form has said so already).
-    void setPicture(const QString& path);
+    void setPicture(std::shared_ptr<platform::picture::Source> source);
     StretchedImage* ime;
 
 protected:

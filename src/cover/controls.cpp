@@ -127,6 +127,28 @@ void StretchedImage::setHeldSize(QSize size) {
         scaleToSize();
 }
 
+void StretchedImage::setHeldSize(QSize size, const QRect& geometry) {
+    if (size == m_heldSize || !m_source) {
+        m_heldSize = size;
+        setGeometry(geometry);
+        return;
+    }
+    m_heldSize = size;
+    try {
+        m_held = m_source->at(size);
+    } catch (const std::exception&) {
+        // The file has gone since it was chosen: the copy at the old size still serves.
+    }
+    m_shown = {};
+    const QSize before = this->size();
+    setGeometry(geometry);
+    // A hidden widget gets its resize event when shown; a shown one got it just now, unless
+    // the size stayed.
+    if (!testAttribute(Qt::WA_PendingResizeEvent) && before == geometry.size())
+        scaleToSize();
+    update();
+}
+
 void StretchedImage::setPicture(const QString& path) {
     setPicture(path.isEmpty() ? nullptr : std::make_shared<platform::picture::Source>(path));
 }

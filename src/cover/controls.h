@@ -89,6 +89,9 @@ public:
     // is set. A new size decodes the picture at it once (from the source's copy when it holds
     // one); when that fails, the image goes on scaling from the copy it has.
     void setHeldSize(QSize size);
+    // The held size and the image's place at once, as when its monitor changes size: decoded
+    // at the new held size, then scaled once, to the new place only.
+    void setHeldSize(QSize size, const QRect& geometry);
     QSize heldSize() const { return m_heldSize; }
     // Shows the picture in the file at path; "" shows none. Raises platform::Error, leaving the
     // shown picture as it was, when the file cannot be read as a picture.

@@ -72,7 +72,6 @@ void frmMain::onUnload() {
     // The screen-sized picture goes now, not when the window is deleted after the next window
     // has been shown.
     ime->setPicture(QString());
-    m_picture.clear();
     CoverForm::onUnload();
 }
 
@@ -85,9 +84,8 @@ void frmMain::setBandByCommand(bool on) {
 
 void frmMain::setPicture(const QString& path) {
     ime->setPicture(path);
-    m_picture = path;
     for (Companion* c : companions())
-        static_cast<PictureCompanion*>(c)->setPicture(path);
+        static_cast<PictureCompanion*>(c)->setPicture(ime->source());
 }
 
 void frmMain::setCoverOpacity(std::uint8_t alpha) {
@@ -100,7 +98,7 @@ void frmMain::setCoverOpacity(std::uint8_t alpha) {
 Companion* frmMain::makeCompanion(const screen::Metrics& monitor) {
     auto* c = new PictureCompanion(*this, monitor);
     window::setOpacity(c, m_opacity);
-    c->setPicture(m_picture);
+    c->setPicture(ime->source());
     return c;
 }
 
@@ -116,6 +114,8 @@ void frmMain::monitorsChanged() {
         layoutAtLoad(m_layout, m_loadTextOn, now);
     if (m_commandBand)
         layoutByCommand(m_layout, *m_commandBand, now);
+    // The picture decoded once at the monitor's new size and scaled once, to its new place.
+    ime->setHeldSize(screen::metrics().geometry.size(), screen::toPixels(m_layout.ime));
     if (m_loadLaidOut || m_commandBand)
         place();
 }

@@ -55,7 +55,6 @@ private:
     void layOut(const ScreenTwips& screen);
 
     PictureLayout m_layout;
-    QString m_picture; // shown here and on the companions
     std::uint8_t m_opacity = 255;
     // The layouts this window has had: load's (unless it failed before it), the command's.
     bool m_loadLaidOut = false;

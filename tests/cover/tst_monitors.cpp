@@ -180,7 +180,8 @@ private slots:
         auto* c = static_cast<PictureCompanion*>(companionsOf(f).at(0));
         QVERIFY(c->ime->hasPicture());
         QCOMPARE(c->ime->scaledSize(), QSize(1920, 1080));
-        QVERIFY(!c->ime->holdsOriginal());
+        // The same size as the primary monitor's: the very copy it shows.
+        QCOMPARE(c->ime->shown().constBits(), f.ime->shown().constBits());
         QCOMPARE(c->ime->scalings(), 1);
         c->ime->repaint();
         QCOMPARE(c->ime->scalings(), 1);
