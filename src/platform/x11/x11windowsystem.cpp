@@ -91,9 +91,10 @@ public:
         connect(&m_verify, &QTimer::timeout, this, &X11WindowSystem::verifyPlaces);
         m_state = internAtom(m_c, "_NET_WM_STATE");
         m_fullScreen = internAtom(m_c, "_NET_WM_STATE_FULLSCREEN");
-        // Events that came in while Qt was busy are already in the queue, not on the socket.
+        // Events read along with a reply of ours wait in xcb's queue, where the socket says
+        // nothing of them; looking there costs no system call.
         connect(QCoreApplication::eventDispatcher(), &QAbstractEventDispatcher::aboutToBlock, this,
-                &X11WindowSystem::readEvents);
+                &X11WindowSystem::readQueuedEvents);
     }
     ~X11WindowSystem() override { xcb_disconnect(m_c); }
 
@@ -180,6 +181,13 @@ private:
         }
         if (xcb_connection_has_error(m_c))
             m_notifier->setEnabled(false);
+    }
+
+    void readQueuedEvents() {
+        while (xcb_generic_event_t* e = xcb_poll_for_queued_event(m_c)) {
+            handle(e);
+            std::free(e);
+        }
     }
 
     void handle(xcb_generic_event_t* e) {
