@@ -9,7 +9,10 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 using cover::Companion;
 using cover::frmMain;
@@ -274,6 +277,39 @@ private slots:
         // Nothing changed: nothing is laid out or scaled again.
         setMonitors({primary});
         QCOMPARE(f.ime->scalings(), scalings + 1);
+    }
+
+    // The about box asked from a monitor belongs to that monitor's cover: transient for it and
+    // centred on its monitor. (That the cover has the focus again afterwards shows only with a
+    // window manager: the desktop end-to-end test checks it.)
+    void aboutBoxBelongsToTheCoverItWasAskedFrom_data() {
+        QTest::addColumn<bool>("stars");
+        QTest::addColumn<bool>("fromCompanion");
+        QTest::newRow("picture mode, from B") << false << true;
+        QTest::newRow("picture mode, from A") << false << false;
+        QTest::newRow("animation mode, from B") << true << true;
+    }
+    void aboutBoxBelongsToTheCoverItWasAskedFrom() {
+        QFETCH(bool, stars);
+        QFETCH(bool, fromCompanion);
+        auto& f = show(stars);
+        QWidget* asker = fromCompanion ? static_cast<QWidget*>(companionsOf(f).at(0)) : &f;
+        asker->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(asker));
+        QCOMPARE(platform::window::currentCover(), asker);
+
+        auto& ver = instance<about::frmVer>();
+        QWindow* owner = nullptr;
+        QPoint centre;
+        QTimer::singleShot(0, &ver, [&] {
+            owner = ver.windowHandle()->transientParent();
+            centre = ver.geometry().center();
+            ver.btnEnd->click();
+        });
+        (stars ? ver.btnVer2 : ver.btnVer)->trigger(); // returns when the box is hidden
+        QCOMPARE(owner, asker->windowHandle());
+        const QPoint monitorCentre = fromCompanion ? QPoint(2880, 540) : QPoint(960, 540);
+        QVERIFY2((centre - monitorCentre).manhattanLength() <= 6, "centred on its monitor");
     }
 
     // A load that failed at the picture keeps the designed places through monitor changes.
