@@ -5,7 +5,8 @@
 # were asked from, and Esc ends the program after each thing that could take the keyboard focus
 # or a place above the cover: the about box (OK, close box), the picture dialog (cancelled,
 # accepted), a message box, xmessage, Alt+Tab, an override-redirect pop-up, a window in the
-# above state, and monitors removed and added while running. Screenshots of every case stay
+# above state, and monitors removed and added while running. A screen locker's full-screen
+# window stays above the cover. Screenshots of every case stay
 # in $PAVONEL_E2E_SHOTS when that is set. Exits 77 (skipped) where a tool or the window manager
 # is missing.
 #   desktop_e2e.sh <pavonel binary> <x11popup binary> none|openbox|icewm|fluxbox
@@ -341,6 +342,20 @@ for kind in override above; do
     ends_with_esc "a pop-up ($kind)"
     kill "$pop" 2>/dev/null
 done
+
+# A full-screen override-redirect window is a screen locker's, not a pop-up: it stays in sight.
+start 0
+"$popup" override 0 0 1920 1080 FF0000 >"$work/locker.log" 2>&1 &
+locker=$!
+pids+=($locker)
+locker_shown() { shot && [ "$(others FF0000 1920x1080+0+0)" -eq 0 ]; }
+until_true 2 locker_shown || fail "a screen locker's window went beneath the cover"
+keep screen-locker
+sleep 1.2 # it has raised itself again
+locker_shown || fail "a screen locker's window went beneath the cover later"
+kill "$locker" 2>/dev/null
+echo "a screen locker's full-screen window stays above the cover"
+ends_with_esc "a screen locker's window"
 
 # Monitors removed and added while running.
 start 0

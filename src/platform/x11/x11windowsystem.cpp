@@ -320,6 +320,11 @@ private:
                              [&](const QRect& c) { return c.intersects(r); }))
                 continue;
             if (attr->override_redirect) {
+                // One that covers a whole monitor is no pop-up but a screen locker's or a
+                // screensaver's window: the desktop's own lock must stay in sight.
+                if (std::any_of(coverRects.begin(), coverRects.end(),
+                                [&](const QRect& c) { return r.contains(c); }))
+                    continue;
                 lowered = true;
                 const std::uint32_t values[] = {children[lowest], XCB_STACK_MODE_BELOW};
                 xcb_configure_window(
