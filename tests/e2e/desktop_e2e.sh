@@ -71,6 +71,7 @@ xrandr --setmonitor B 1920/508x1080/286+1920+0 none >/dev/null || fail "xrandr -
 export HOME="$work/home"
 mkdir -p "$HOME"
 panel=no
+panel_pid=
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 case $wm in
 none) ;;
@@ -80,7 +81,8 @@ openbox)
     until_true 10 wm_running || fail "openbox did not start: $(cat "$work/wm.log")"
     if command -v tint2 >/dev/null; then
         tint2 >"$work/panel.log" 2>&1 &
-        pids+=($!)
+        panel_pid=$!
+        pids+=($panel_pid)
         panel=yes
     fi
     ;;
@@ -230,6 +232,17 @@ else
 fi
 check_covered "$blue" start
 echo "every pixel of both monitors is the cover's at start"
+if [ -n "$panel_pid" ] && [ "$panel" = yes ]; then
+    # The panel goes and comes back: the band is laid out again for each work area.
+    kill "$panel_pid"
+    band_at() { shot && [ "$(band_top)" -eq "$1" ]; }
+    until_true 3 band_at 1080 || fail "the band was not laid out again when the panel went"
+    tint2 >"$work/panel.log" 2>&1 &
+    panel_pid=$!
+    pids+=($panel_pid)
+    until_true 5 band_at "$top" || fail "the band was not laid out again when the panel came back"
+    echo "the band follows the work area while running (panel gone: below the screen; back: row $top)"
+fi
 menu_at 2880 540
 echo "a right click on B opens the menu on B"
 xdotool key Escape # closes the menu only
