@@ -360,8 +360,7 @@ private:
         m_restack.setInterval(++m_restacks > 20 ? 250 : 0);
     }
 
-    // The program's windows that are no covers (dialogs, menus) go above the covers again, in
-    // the order they stood.
+    // The program's windows that are no covers (dialogs, menus) go above the covers again.
     void raiseOwnDialogs() {
         std::set<xcb_window_t> coverIds;
         for (const auto& c : m_covers)
