@@ -4,6 +4,7 @@
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
 #include "fixture.h"
+#include "platform/commandline.h"
 #include "platform/window.h"
 
 #include <QAction>
@@ -58,7 +59,10 @@ class TestMonitors : public QObject {
 
 private slots:
     void init() { m_fx = std::make_unique<fixture::Cover>(); }
-    void cleanup() { m_fx.reset(); }
+    void cleanup() {
+        platform::commandline::overrideText(std::nullopt);
+        m_fx.reset();
+    }
 
     // A companion for every monitor but the primary one, made and removed as they come and go.
     void companionsFollowTheMonitors_data() {
@@ -216,7 +220,18 @@ private slots:
 
     // The companion's dots are laid out for its own monitor by the same rules and drift with
     // the form's timer.
+    void starCompanionDrifts_data() {
+        QTest::addColumn<QString>("commandLine");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("dots") << ""
+                              << "・";
+        QTest::newRow("numbered by the command line 1") << "1"
+                                                        << "29";
+    }
     void starCompanionDrifts() {
+        QFETCH(QString, commandLine);
+        QFETCH(QString, caption);
+        platform::commandline::overrideText(commandLine);
         auto& f = static_cast<frmMain2&>(show(true));
         setMonitors({monitorA(), monitorB(QRect(1920, 0, 1280, 720))});
         auto* c = static_cast<StarCompanion*>(companionsOf(f).at(0));
@@ -227,6 +242,7 @@ private slots:
         }
         // Rows 720 / 14 pixels apart: dot 14 stands on the bottom edge of its own monitor.
         QCOMPARE(before.top[14], float(14 * std::nearbyint(720 * 15 / 14.0)));
+        QCOMPARE(c->stars().labels[29].caption(), caption);
         f.timStar_Timer();
         for (int i = 0; i <= cover::kStarUpper; ++i) {
             const float expected = before.left[i] - float(before.intSpeed[i]);
