@@ -273,9 +273,13 @@ start 0
 menu_at 900 500
 xdotool key a a Return
 until_true 5 program_window 'バージョン情報' || fail "no about box"
-close_box "$(program_window 'バージョン情報')"
-until_true 5 sh -c "! xdotool search --onlyvisible --name 'バージョン情報' | grep -q ." ||
-    fail "the close box did not close the about box"
+# A close sent while the box is still being mapped can go unseen, as a click would: try again.
+about_gone() { ! xdotool search --onlyvisible --name 'バージョン情報' | grep -q .; }
+for attempt in 1 2 3; do
+    box=$(program_window 'バージョン情報') && [ -n "$box" ] && close_box "$box"
+    until_true 2 about_gone && break
+done
+about_gone || fail "the close box did not close the about box"
 ends_with_esc "the about box closed by its close box"
 
 # The picture dialog cancelled, then accepted with a picture, then with a file that is none.
