@@ -111,57 +111,11 @@ Registry& registry() {
 
 } // namespace
 
-void makeCover(QWidget* w) {
-    w->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    hideFromTaskbar(w);
-}
-
+void makeCover(QWidget* w) { windowSystem().makeCover(w); }
 void coverScreen(QWidget* w) { coverMonitor(w, screen::metrics().geometry); }
-
-void coverMonitor(QWidget* w, const QRect& geometry) {
-    if (geometry.isEmpty())
-        return;
-    if (screen::fakeMonitors()) {
-        w->setGeometry(geometry);
-        return;
-    }
-    // The window manager fullscreens a window on the monitor it stands on: leave the state
-    // while it moves, then ask again.
-    const bool full = w->windowState() & Qt::WindowFullScreen;
-    if (full && w->geometry() == geometry) {
-        windowSystem().placed(w, geometry);
-        return;
-    }
-    if (full && w->isVisible())
-        w->setWindowState(w->windowState() & ~Qt::WindowFullScreen);
-    // A full-screen request alone does nothing without a window manager: set the geometry too.
-    if (QWindow* handle = w->windowHandle())
-        for (QScreen* s : QGuiApplication::screens())
-            if (s->geometry() == geometry)
-                handle->setScreen(s);
-    w->setGeometry(geometry);
-    w->setWindowState(w->windowState() | Qt::WindowFullScreen);
-    windowSystem().placed(w, geometry);
-}
-
-void setTopmost(QWidget* w) {
-    if (!(w->windowFlags() & Qt::WindowStaysOnTopHint)) {
-        // Changing the flags of a shown window hides it.
-        bool visible = w->isVisible();
-        w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        if (visible)
-            w->show();
-    }
-    if (w->isVisible())
-        w->raise();
-}
-
-void setOpacity(QWidget* w, std::uint8_t alpha) {
-    // 0 would let clicks through on some window systems; the program never asks for it.
-    if (alpha == 0)
-        alpha = 1;
-    w->setWindowOpacity(alpha / 255.0);
-}
+void coverMonitor(QWidget* w, const QRect& geometry) { windowSystem().coverMonitor(w, geometry); }
+void setTopmost(QWidget* w) { windowSystem().setTopmost(w); }
+void setOpacity(QWidget* w, std::uint8_t alpha) { windowSystem().setOpacity(w, alpha); }
 
 void hideFromTaskbar(QWidget* w) {
     if (!w->findChild<TaskbarHider*>(QString(), Qt::FindDirectChildrenOnly))
@@ -187,3 +141,58 @@ void setOwner(QWidget* dialog, QWidget* owner) { windowSystem().setOwner(dialog,
 void focusCover(QWidget* w) { windowSystem().focus(w); }
 
 } // namespace platform::window
+
+namespace platform {
+
+// What Qt alone does for the covers; the window systems add to it or replace it.
+void WindowSystem::makeCover(QWidget* w) {
+    w->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    window::hideFromTaskbar(w);
+}
+
+void WindowSystem::coverMonitor(QWidget* w, const QRect& geometry) {
+    if (geometry.isEmpty())
+        return;
+    if (screen::fakeMonitors()) {
+        w->setGeometry(geometry);
+        return;
+    }
+    // The window manager fullscreens a window on the monitor it stands on: leave the state
+    // while it moves, then ask again.
+    const bool full = w->windowState() & Qt::WindowFullScreen;
+    if (full && w->geometry() == geometry) {
+        placed(w, geometry);
+        return;
+    }
+    if (full && w->isVisible())
+        w->setWindowState(w->windowState() & ~Qt::WindowFullScreen);
+    // A full-screen request alone does nothing without a window manager: set the geometry too.
+    if (QWindow* handle = w->windowHandle())
+        for (QScreen* s : QGuiApplication::screens())
+            if (s->geometry() == geometry)
+                handle->setScreen(s);
+    w->setGeometry(geometry);
+    w->setWindowState(w->windowState() | Qt::WindowFullScreen);
+    placed(w, geometry);
+}
+
+void WindowSystem::setTopmost(QWidget* w) {
+    if (!(w->windowFlags() & Qt::WindowStaysOnTopHint)) {
+        // Changing the flags of a shown window hides it.
+        bool visible = w->isVisible();
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (visible)
+            w->show();
+    }
+    if (w->isVisible())
+        w->raise();
+}
+
+void WindowSystem::setOpacity(QWidget* w, std::uint8_t alpha) {
+    // 0 would let clicks through on some window systems; the program never asks for it.
+    if (alpha == 0)
+        alpha = 1;
+    w->setWindowOpacity(alpha / 255.0);
+}
+
+} // namespace platform

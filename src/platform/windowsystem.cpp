@@ -1,5 +1,6 @@
 #include "platform/windowsystem.h"
 
+#include "platform/wayland/waylandwindows.h"
 #include "platform/x11/x11windowsystem.h"
 
 #include <QGuiApplication>
@@ -19,6 +20,8 @@ std::unique_ptr<WindowSystem> forPlatform() {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         if (auto x11 = x11::makeWindowSystem())
             return x11;
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return wayland::makeWindowSystem();
     return std::make_unique<WindowSystem>();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,15 @@ namespace platform {
 class WindowSystem {
 public:
     virtual ~WindowSystem() = default;
+
+    // Frameless, above ordinary windows, no taskbar entry. Before w is first shown.
+    virtual void makeCover(QWidget* w);
+    // Puts w over the monitor at geometry (desktop pixels), panels included.
+    virtual void coverMonitor(QWidget* w, const QRect& geometry);
+    // Above every window that is not itself on top; asserted again on each call.
+    virtual void setTopmost(QWidget* w);
+    // Opacity in 1..255 of 255; w keeps taking mouse input at any opacity.
+    virtual void setOpacity(QWidget* w, std::uint8_t alpha);
 
     // w is about to be mapped (from its show event): keep it out of taskbars and pagers.
     virtual void beforeMap(QWidget* w);

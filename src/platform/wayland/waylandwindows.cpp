@@ -1,0 +1,168 @@
+#include "platform/wayland/waylandwindows.h"
+
+#include "platform/wayland/layershell.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace platform::wayland {
+namespace {
+
+const char* const kCoverProperty = "pavonelCover";
+
+bool isCover(const QWidget* w) { return w->property(kCoverProperty).toBool(); }
+
+// Opacity drawn by the program: the last child of a translucent cover, over everything else,
+// scales the alpha of whatever was drawn beneath it in each repainted area.
+class Dimmer : public QWidget {
+public:
+    explicit Dimmer(QWidget* cover) : QWidget(cover) {
+        setObjectName(QStringLiteral("pavonel-dimmer"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        cover->installEventFilter(this);
+        setGeometry(cover->rect());
+    }
+
+    void setAlpha(std::uint8_t alpha) {
+        m_alpha = alpha;
+        setVisible(alpha < 255);
+        raise();
+        parentWidget()->update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter p(this);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        for (const QRect& r : event->region())
+            p.fillRect(r, QColor(0, 0, 0, m_alpha));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget()) {
+            if (event->type() == QEvent::Resize)
+                setGeometry(parentWidget()->rect());
+            else if (event->type() == QEvent::ChildAdded && isVisible())
+                QTimer::singleShot(0, this, [this] { raise(); });
+        }
+        return false;
+    }
+
+private:
+    std::uint8_t m_alpha = 255;
+};
+
+// Puts every window of the program that is not a cover above the covers, as an overlay
+// surface at its own place.
+class OverWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow() && !isCover(w) && !LayerWindow::of(w) && w->windowHandle())
+            new LayerWindow(w, LayerWindow::Kind::Over);
+        return false;
+    }
+};
+
+class WaylandWindowSystem : public WindowSystem {
+public:
+    WaylandWindowSystem() {
+        if (!layerShellAvailable())
+            return;
+        // Windows with this hint get no xdg-shell role from Qt; the layer shell gives theirs.
+        qputenv("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1");
+        qApp->installEventFilter(new OverWatcher(qApp));
+    }
+
+    void makeCover(QWidget* w) override {
+        Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+        if (layerShellAvailable())
+            flags |= Qt::BypassWindowManagerHint;
+        w->setWindowFlags(flags);
+        w->setProperty(kCoverProperty, true);
+        // The surface needs an alpha channel for the translucent state, which Qt gives only
+        // to a window not made yet. That also drops the window's own background; the face
+        // colour is drawn all the same, and dimmed with the rest.
+        w->setAttribute(Qt::WA_TranslucentBackground);
+        w->setAttribute(Qt::WA_NoSystemBackground, false);
+        if (layerShellAvailable() && !LayerWindow::of(w))
+            new LayerWindow(w, LayerWindow::Kind::Cover);
+    }
+
+    void coverMonitor(QWidget* w, const QRect& geometry) override {
+        if (geometry.isEmpty())
+            return;
+        QScreen* screen = nullptr;
+        for (QScreen* s : QGuiApplication::screens())
+            if (s->geometry() == geometry)
+                screen = s;
+        if (screen)
+            w->setScreen(screen);
+        w->setGeometry(geometry);
+        if (LayerWindow* lw = LayerWindow::of(w))
+            lw->setScreen(screen);
+        else
+            w->setWindowState(w->windowState() | Qt::WindowFullScreen);
+    }
+
+    // The overlay layer lies above every window, and xdg-shell has no stacking request.
+    void setTopmost(QWidget*) override {}
+
+    void setOpacity(QWidget* w, std::uint8_t alpha) override {
+        if (alpha == 0)
+            alpha = 1;
+        auto* dimmer =
+            w->findChild<Dimmer*>(QStringLiteral("pavonel-dimmer"), Qt::FindDirectChildrenOnly);
+        if (!dimmer) {
+            if (alpha == 255)
+                return;
+            dimmer = new Dimmer(w);
+        }
+        dimmer->setAlpha(alpha);
+    }
+
+    // Layer surfaces have no taskbar entry; xdg-shell has no request for keeping out of one.
+    void beforeMap(QWidget*) override {}
+
+    // A cover newly first gets the keys once it is up; compositors differ in whether they give
+    // a layer surface the focus on their own.
+    void coversChanged(const std::vector<QWidget*>& covers) override {
+        QWidget* first = covers.empty() ? nullptr : covers.front();
+        if (first == m_first)
+            return;
+        m_first = first;
+        if (first)
+            QTimer::singleShot(0, first, [this, first] { focus(first); });
+    }
+
+    void focus(QWidget* w) override {
+        if (!w || !w->isVisible())
+            return;
+        if (LayerWindow* lw = LayerWindow::of(w))
+            lw->takeKeyboard();
+        else
+            WindowSystem::focus(w);
+    }
+
+private:
+    QPointer<QWidget> m_first;
+};
+
+} // namespace
+
+std::unique_ptr<WindowSystem> makeWindowSystem() { return std::make_unique<WaylandWindowSystem>(); }
+
+} // namespace platform::wayland

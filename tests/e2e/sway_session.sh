@@ -1,0 +1,133 @@
+# Sourced by the Wayland end-to-end scripts and benchmarks: a headless sway of its own, with a
+# pointer and a keyboard a test can drive, and its outputs. Needs: sway, swaymsg, grim, wtype,
+# setpriv, and the vpointer helper built beside the tests.
+#   sway_start WORK VPOINTER [WIDTHxHEIGHT ...]   one output per size, side by side
+#   sway_stop
+#   sway_click X Y BUTTON       BUTTON: left, right
+#   sway_keys KEY...            wtype's -k names (Escape, Return) or letters
+#   sway_shot FILE [OUTPUT]
+# After sway_start, WAYLAND_DISPLAY, SWAYSOCK and XDG_RUNTIME_DIR point at the session, for
+# clients run as the calling user.
+
+sway_missing() { # prints the first missing tool
+    local tool
+    for tool in sway swaymsg grim wtype setpriv; do
+        command -v "$tool" >/dev/null || { echo "$tool"; return 0; }
+    done
+    return 1
+}
+
+sway_pid=
+sway_pointer_pid=
+sway_keyboard_pid=
+sway_layout_width=0
+sway_layout_height=0
+
+# The compositor refuses to run as root: it runs as nobody, in a folder of its own that the
+# calling user can reach too.
+sway_start() {
+    local work=$1 vpointer=$2
+    shift 2
+    local sizes=("$@")
+    [ ${#sizes[@]} -gt 0 ] || sizes=(1280x800)
+    sway_dir="$work/sway"
+    mkdir -p "$sway_dir/runtime" "$work/client-runtime"
+    chmod 755 "$work" "$sway_dir"
+    chmod 700 "$sway_dir/runtime" "$work/client-runtime"
+    local user=nobody group=nogroup
+    [ "$(id -u)" -ne 0 ] && user=$(id -un) && group=$(id -gn)
+    [ "$(id -u)" -eq 0 ] && chown "$user:$group" "$sway_dir/runtime"
+    {
+        echo "output * bg #3c8c3c solid_color"
+        echo "default_border none"
+        echo "focus_follows_mouse no"
+        echo "xwayland enable"
+    } >"$sway_dir/config"
+    chmod 644 "$sway_dir/config"
+    local as_user=()
+    [ "$(id -u)" -eq 0 ] && as_user=(setpriv --reuid="$user" --regid="$group" --clear-groups)
+    # grim captures full-screen surfaces only without direct scan-out.
+    env -i PATH="$PATH" HOME="$sway_dir" XDG_RUNTIME_DIR="$sway_dir/runtime" \
+        WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        WLR_HEADLESS_OUTPUTS=1 \
+        "${as_user[@]}" sway -D noscanout -c "$sway_dir/config" >"$sway_dir/sway.log" 2>&1 &
+    sway_pid=$!
+    local socket=
+    for _ in $(seq 100); do
+        socket=$(find "$sway_dir/runtime" -maxdepth 1 -name 'sway-ipc.*.sock' 2>/dev/null | head -1)
+        [ -n "$socket" ] && [ -S "$sway_dir/runtime/wayland-1" ] && break
+        kill -0 "$sway_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    if [ -z "$socket" ] || [ ! -S "$sway_dir/runtime/wayland-1" ]; then
+        echo "sway did not start: $(tail -5 "$sway_dir/sway.log")"
+        return 1
+    fi
+    export SWAYSOCK=$socket WAYLAND_DISPLAY="$sway_dir/runtime/wayland-1"
+    export XDG_RUNTIME_DIR="$work/client-runtime"
+    unset DISPLAY
+    local i x=0 height=0
+    for ((i = 0; i < ${#sizes[@]}; i++)); do
+        [ "$i" -gt 0 ] && { swaymsg -q create_output || return 1; }
+        local w=${sizes[$i]%x*} h=${sizes[$i]#*x}
+        swaymsg -q output "HEADLESS-$((i + 1))" mode "${w}x${h}" position "$x" 0 || return 1
+        x=$((x + w))
+        [ "$h" -gt "$height" ] && height=$h
+    done
+    sway_layout_width=$x
+    sway_layout_height=$height
+    # A headless seat has no devices: a virtual pointer, and wtype waiting on its input as the
+    # keyboard, both before any client that wants them starts.
+    mkfifo "$sway_dir/pointer" "$sway_dir/keys"
+    "$vpointer" <"$sway_dir/pointer" >"$sway_dir/pointer.out" 2>&1 &
+    sway_pointer_pid=$!
+    exec {sway_pointer_fd}>"$sway_dir/pointer"
+    for _ in $(seq 100); do
+        grep -q ready "$sway_dir/pointer.out" && break
+        sleep 0.05
+    done
+    grep -q ready "$sway_dir/pointer.out" || { echo "no virtual pointer: $(cat "$sway_dir/pointer.out")"; return 1; }
+    wtype -s 86400000 "" 2>/dev/null &
+    sway_keyboard_pid=$!
+    return 0
+}
+
+sway_stop() {
+    [ -n "${sway_pointer_fd:-}" ] && exec {sway_pointer_fd}>&- && sway_pointer_fd=
+    [ -n "$sway_keyboard_pid" ] && kill "$sway_keyboard_pid" 2>/dev/null
+    [ -n "$sway_pointer_pid" ] && kill "$sway_pointer_pid" 2>/dev/null
+    [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null && wait "$sway_pid" 2>/dev/null
+    sway_pid= sway_pointer_pid= sway_keyboard_pid=
+}
+
+# Waits for the helper to answer the n-th command.
+sway_pointer_do() {
+    local before
+    before=$(grep -c '^ok' "$sway_dir/pointer.out")
+    echo "$*" >&"$sway_pointer_fd"
+    for _ in $(seq 100); do
+        [ "$(grep -c '^ok' "$sway_dir/pointer.out")" -gt "$before" ] && return 0
+        sleep 0.02
+    done
+    echo "the virtual pointer did not answer: $*" >&2
+    return 1
+}
+
+sway_click() {
+    local code=272
+    [ "$3" = right ] && code=273
+    sway_pointer_do move "$1" "$2" "$sway_layout_width" "$sway_layout_height" &&
+        sway_pointer_do click "$code"
+}
+
+sway_keys() {
+    local k args=()
+    for k in "$@"; do
+        if [ ${#k} -eq 1 ]; then args+=("$k"); else args+=(-k "$k"); fi
+    done
+    wtype "${args[@]}"
+}
+
+sway_shot() {
+    if [ -n "${2:-}" ]; then grim -o "$2" "$1"; else grim "$1"; fi
+}
