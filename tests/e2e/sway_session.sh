@@ -41,7 +41,9 @@ sway_start() {
         echo "output * bg #3c8c3c solid_color"
         echo "default_border none"
         echo "focus_follows_mouse no"
-        echo "xwayland enable"
+        # The pointer would show in the screenshots.
+        echo "seat * hide_cursor 100"
+        echo "xwayland ${SWAY_XWAYLAND:-disable}"
     } >"$sway_dir/config"
     chmod 644 "$sway_dir/config"
     local as_user=()

@@ -104,6 +104,34 @@ LayerWindow::LayerWindow(QWidget* w, Kind kind) : QObject(w), m_widget(w), m_kin
     setObjectName(QStringLiteral("pavonel-layer-window"));
     w->installEventFilter(this);
     allLayerWindows().push_back(this);
+    // Made while the window is being shown.
+    if (w->isVisible())
+        showing();
+}
+
+void LayerWindow::showing() {
+    // The native window exists now. Its wl_surface does too, unless an earlier hiding dropped
+    // it; then the new one is there at the exposure. Qt may draw a window it has shown before
+    // before it is exposed, so the role is given as early as possible.
+    watchWindow();
+    // Qt reads it when it gives the window a role, after this; a widget may have put its own
+    // flags back on its window since the last showing.
+    if (m_window)
+        m_window->setFlag(Qt::BypassWindowManagerHint, true);
+    if (!m_surface)
+        attach();
+}
+
+void LayerWindow::watchWindow() {
+    if (QWindow* window = m_widget->windowHandle(); window && window != m_window) {
+        window->installEventFilter(this);
+        m_window = window;
+        // Before Qt drops the wl_surface on hiding; the role must go first.
+        connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible)
+                detach();
+        });
+    }
 }
 
 LayerWindow::~LayerWindow() {
@@ -129,11 +157,7 @@ bool LayerWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_widget) {
         switch (event->type()) {
         case QEvent::Show:
-            // The native window exists now; its exposure comes later, before any drawing.
-            if (QWindow* window = m_widget->windowHandle(); window && window != m_window) {
-                window->installEventFilter(this);
-                m_window = window;
-            }
+            showing();
             break;
         case QEvent::Hide:
             detach();
@@ -186,7 +210,7 @@ void LayerWindow::attach() {
         return;
     m_wlSurface = static_cast<wl_surface*>(nativeResource("surface", window));
     if (!m_wlSurface)
-        return;
+        return; // comes with the exposure
     QScreen* s = outputScreen();
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
     auto* output =

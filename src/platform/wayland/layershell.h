@@ -34,7 +34,8 @@ public:
         Over,
     };
 
-    // Parented to w. For Kind::Cover the output is set with setScreen before showing.
+    // Parented to w; also made while w is being shown. For Kind::Cover the output is set with
+    // setScreen before showing.
     LayerWindow(QWidget* w, Kind kind);
     ~LayerWindow() override;
 
@@ -60,6 +61,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showing();
+    void watchWindow();
     void attach();
     void detach();
     void place();

@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# The real program on a headless Wayland compositor (sway), natively through Qt's Wayland
+# plugin, driven as a person would: every pixel of every output is the cover's in picture and in
+# animation mode; a right click opens the menu above it; the transparency command writes
+# "Transparent=1" at once and lets the desktop show through while the cover still takes the
+# clicks; the picture dialog and the about box show above the cover and give the keys back; a
+# letter leaves it running; Esc ends it. Exits 77 (skipped) where sway or its tools are missing.
+#   cover_wayland_e2e.sh <pavonel binary> <vpointer helper> <number of outputs>
+set -uo pipefail
+binary=$1
+vpointer=$2
+outputs=${3:-1}
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/sway_session.sh"
+if missing=$(sway_missing); then
+    echo "SKIP: $missing is not installed (scripts/setup installs sway, grim, wtype)"
+    exit 77
+fi
+command -v convert >/dev/null || { echo "SKIP: ImageMagick is not installed"; exit 77; }
+if ! compgen -G "/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so" >/dev/null; then
+    echo "SKIP: Qt's Wayland platform plugin is not installed (scripts/setup installs qt6-wayland)"
+    exit 77
+fi
+
+work=$(mktemp -d)
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    # PAVONEL_E2E_SHOTS=folder keeps the screenshots for a look.
+    [ -n "${PAVONEL_E2E_SHOTS:-}" ] && mkdir -p "$PAVONEL_E2E_SHOTS" &&
+        cp "$work"/shot*.png "$PAVONEL_E2E_SHOTS/" 2>/dev/null
+    sway_stop
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/pavonel.log" ] && sed 's/^/  pavonel: /' "$work/pavonel.log" | tail -20
+    exit 1
+}
+until_true() { # polls a condition every 50 ms for at most $1 seconds (a screenshot is slow)
+    local deadline=$((SECONDS + $1)); shift
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    "$@" >/dev/null 2>&1
+}
+
+sizes=(1280x800)
+[ "$outputs" -ge 2 ] && sizes+=(1024x768)
+sway_start "$work" "$vpointer" "${sizes[@]}" || fail "no compositor"
+desktop=3c8c3c
+output_names=()
+for ((i = 1; i <= ${#sizes[@]}; i++)); do output_names+=("HEADLESS-$i"); done
+echo "sway with ${#sizes[@]} output(s): ${sizes[*]}"
+
+# One colour, so every pixel of a covered output can be checked.
+picture=c83c14
+convert -size 64x48 "xc:#$picture" "BMP3:$work/picture.bmp" || fail "no test picture"
+mkdir -p "$work/app/$(id -un)"
+cp "$binary" "$work/app/pavonel"
+ini="$work/app/$(id -un)/Pavonel.ini"
+printf '[Pavonel]\r\nImage=%s\r\n' "$work/picture.bmp" >"$ini"
+
+shot() { # shot OUTPUT -> file name; called in subshells, so named by the clock
+    local f="$work/shot$(date +%s%N)-$1.png"
+    sway_shot "$f" "$1" && echo "$f"
+}
+# The colours of an output, most frequent first, as "count hex".
+colours() {
+    local f
+    f=$(shot "$1") || return 1
+    convert "$f" -format '%c' histogram:info:- | sort -rn |
+        sed -E 's/^ *([0-9]+):.*#([0-9A-Fa-f]{6}).*/\1 \2/' | tr 'A-F' 'a-f'
+}
+only_colour() { # every pixel of output $1 is colour $2
+    local c
+    c=$(colours "$1") || return 1
+    [ "$(echo "$c" | wc -l)" -eq 1 ] && [ "$(echo "$c" | cut -d' ' -f2)" = "$2" ]
+}
+near() { # near HEX HEX: within 2 in each channel
+    local i a b
+    for i in 0 2 4; do
+        a=$((16#${1:i:2})) b=$((16#${2:i:2}))
+        [ $((a - b)) -le 2 ] && [ $((b - a)) -le 2 ] || return 1
+    done
+}
+grey() { [ "${1:0:2}" = "${1:2:2}" ] && [ "${1:2:2}" = "${1:4:2}" ]; }
+# Within 2 of the desktop's colour everywhere: the desktop shows through.
+shows_through() {
+    local count hex
+    while read -r count hex; do near "$hex" "$desktop" || return 1; done < <(colours "$1")
+}
+# Black with grey dots: no pixel of any other colour, mostly black.
+star_field() {
+    local count hex total=0 black=0
+    while read -r count hex; do
+        grey "$hex" || return 1
+        total=$((total + count))
+        [ "$hex" = 000000 ] && black=$count
+    done < <(colours "$1")
+    [ "$total" -gt 0 ] && [ $((black * 10)) -ge $((total * 9)) ]
+}
+pixel() { # pixel OUTPUT X Y -> hex
+    local f
+    f=$(shot "$1") || return 1
+    convert "$f" -crop "1x1+$2+$3" -format '%[hex:p{0,0}]' info: | cut -c1-6 | tr 'A-F' 'a-f'
+}
+not_pixel() { [ "$(pixel "$1" "$2" "$3")" != "$4" ]; }
+is_pixel() { [ "$(pixel "$1" "$2" "$3")" = "$4" ]; }
+every_output() { # every_output CHECK ARGS...: CHECK OUTPUT ARGS... holds on all outputs
+    local check=$1 o; shift
+    for o in "${output_names[@]}"; do "$check" "$o" "$@" || { echo "$o" >"$work/failed"; return 1; }; done
+}
+running() { kill -0 "$app_pid" 2>/dev/null; }
+
+(cd "$work/app" && exec env QT_QPA_PLATFORM=wayland ./pavonel) >"$work/pavonel.log" 2>&1 &
+app_pid=$!
+until_true 10 every_output only_colour "$picture" ||
+    fail "picture mode: $(cat "$work/failed" 2>/dev/null) is not all the picture's: $(colours "$(cat "$work/failed")" | head -3 | tr '\n' ' ')"
+echo "picture mode: every pixel of every output is the picture"
+
+sway_click 640 400 right
+until_true 5 not_pixel HEADLESS-1 700 420 "$picture" || fail "a right click opened no menu"
+echo "a right click opens the menu above the cover"
+sway_keys t # "背景を透明にする(&T)"
+transparent() { grep -q $'^Transparent=1\r$' "$ini"; }
+until_true 5 transparent || fail "Transparent=1 was not written: $(cat "$ini")"
+until_true 5 every_output shows_through ||
+    fail "the desktop does not show through on $(cat "$work/failed"): $(colours "$(cat "$work/failed")" | head -3 | tr '\n' ' ')"
+echo "the transparency command wrote Transparent=1; the desktop shows through"
+sway_click 640 400 right
+until_true 5 not_pixel HEADLESS-1 700 420 "$(pixel HEADLESS-1 5 5)" ||
+    fail "a right click on the translucent cover opened no menu"
+sway_keys t
+opaque() { grep -q $'^Transparent=0\r$' "$ini"; }
+until_true 5 opaque || fail "Transparent=0 was not written: $(cat "$ini")"
+until_true 5 every_output only_colour "$picture" || fail "the cover did not come back opaque"
+echo "the translucent cover still takes the clicks; the command turns it opaque again"
+
+sway_click 640 400 right
+until_true 5 not_pixel HEADLESS-1 700 420 "$picture" || fail "no menu for the picture dialog"
+sway_keys g # "背景画像を選択する(&G)..."
+until_true 5 not_pixel HEADLESS-1 640 400 "$picture" || fail "the picture dialog did not show above the cover"
+sway_keys Escape
+until_true 5 is_pixel HEADLESS-1 640 400 "$picture" || fail "the cancelled dialog stayed"
+running || fail "Esc in the dialog ended the program"
+echo "the picture dialog shows above the cover; cancelled, it changes nothing"
+
+sway_keys a
+sleep 0.3 # a key that would end it would have done so by now
+running || fail "a letter key ended the program"
+echo "a letter key leaves it running"
+
+sway_click 640 400 right
+until_true 5 not_pixel HEADLESS-1 700 420 "$picture" || fail "no menu for the animation"
+sway_keys a Return # the first of the two (&A) commands: the animation
+until_true 10 every_output star_field ||
+    fail "animation mode: $(cat "$work/failed" 2>/dev/null) is not all the star field's: $(colours "$(cat "$work/failed")" | head -3 | tr '\n' ' ')"
+echo "animation mode: every pixel of every output is the star field's"
+
+sway_click 640 400 right
+until_true 5 not_pixel HEADLESS-1 700 420 000000 || fail "a right click on the star field opened no menu"
+sway_keys a # "バージョン情報(&A)..."
+until_true 5 not_pixel HEADLESS-1 640 400 000000 || fail "the about box did not show above the cover"
+sway_keys Return # its OK button
+# The about box is the face colour; the dots are white and grey.
+no_about() { [ "$(colours HEADLESS-1 | awk '$2 == "efefef" { print $1 }')" -lt 1000 ] 2>/dev/null || ! colours HEADLESS-1 | grep -q ' efefef$'; }
+until_true 5 no_about || fail "the about box stayed after OK"
+echo "the about box shows above the cover and closes with OK"
+
+sway_keys Escape
+gone() { ! running; }
+until_true 10 gone || fail "Esc did not end the program (the keys did not come back to the cover)"
+wait "$app_pid"
+status=$?
+app_pid=
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+echo "Esc ends it"
+echo "PASS"
