@@ -5,11 +5,17 @@
 # "Transparent=1" at once and lets the desktop show through while the cover still takes the
 # clicks; the picture dialog and the about box show above the cover and give the keys back; a
 # letter leaves it running; Esc ends it. Exits 77 (skipped) where sway or its tools are missing.
-#   cover_wayland_e2e.sh <pavonel binary> <vpointer helper> <number of outputs>
+# With "xwayland" for the number of outputs, the program runs through Qt's X11 plugin under
+# sway's XWayland instead, as the compositor's own user (XWayland admits no other), and the
+# cases that need the native side (the desktop through the translucent cover, the dialogs) are
+# left out.
+#   cover_wayland_e2e.sh <pavonel binary> <vpointer helper> <number of outputs | xwayland>
 set -uo pipefail
 binary=$1
 vpointer=$2
 outputs=${3:-1}
+xwayland=
+[ "$outputs" = xwayland ] && xwayland=1 && outputs=1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/sway_session.sh"
 if missing=$(sway_missing); then
@@ -49,6 +55,7 @@ until_true() { # polls a condition every 50 ms for at most $1 seconds (a screens
 
 sizes=(1280x800)
 [ "$outputs" -ge 2 ] && sizes+=(1024x768)
+[ -n "$xwayland" ] && export SWAY_XWAYLAND=enable
 sway_start "$work" "$vpointer" "${sizes[@]}" || fail "no compositor"
 desktop=3c8c3c
 output_names=()
@@ -114,9 +121,45 @@ every_output() { # every_output CHECK ARGS...: CHECK OUTPUT ARGS... holds on all
     for o in "${output_names[@]}"; do "$check" "$o" "$@" || { echo "$o" >"$work/failed"; return 1; }; done
 }
 running() { kill -0 "$app_pid" 2>/dev/null; }
+ends_with_esc() { # a letter leaves it running, Esc ends it: the end of every run
+    sway_keys a
+    sleep 0.3 # a key that would end it would have done so by now
+    running || fail "a letter key ended the program"
+    echo "a letter key leaves it running"
+    sway_keys Escape
+    gone() { ! running; }
+    until_true 10 gone || fail "Esc did not end the program (the keys did not come back to the cover)"
+    wait "$app_pid"
+    local status=$?
+    app_pid=
+    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+    echo "Esc ends it"
+    echo "PASS"
+    exit 0
+}
 
-(cd "$work/app" && exec env QT_QPA_PLATFORM=wayland ./pavonel) >"$work/pavonel.log" 2>&1 &
-app_pid=$!
+if [ -n "$xwayland" ]; then
+    # XWayland starts on the first client; sway knows its display and gives it to what it runs.
+    touch "$sway_dir/display" && chmod 666 "$sway_dir/display"
+    swaymsg -q exec "echo \$DISPLAY >$sway_dir/display"
+    has_display() { [ -s "$sway_dir/display" ]; }
+    until_true 5 has_display
+    x_display=$(cat "$sway_dir/display")
+    [ -n "$x_display" ] || { echo "SKIP: sway's XWayland did not start headless"; exit 77; }
+    as_sway=()
+    [ "$(id -u)" -eq 0 ] && chown -R nobody:nogroup "$work/app" &&
+        as_sway=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    [ "$(id -u)" -eq 0 ] && ini="$work/app/nobody/Pavonel.ini" && mkdir -p "$work/app/nobody" &&
+        printf '[Pavonel]\r\nImage=%s\r\n' "$work/picture.bmp" >"$ini" &&
+        chown -R nobody:nogroup "$work/app" && chmod 755 "$work"
+    (cd "$work/app" && exec env -i PATH="$PATH" HOME="$work/app" DISPLAY="$x_display" \
+        QT_QPA_PLATFORM=xcb "${as_sway[@]}" ./pavonel) >"$work/pavonel.log" 2>&1 &
+    app_pid=$!
+    echo "the program runs through XWayland on $x_display"
+else
+    (cd "$work/app" && exec env QT_QPA_PLATFORM=wayland ./pavonel) >"$work/pavonel.log" 2>&1 &
+    app_pid=$!
+fi
 until_true 10 every_output only_colour "$picture" ||
     fail "picture mode: $(cat "$work/failed" 2>/dev/null) is not all the picture's: $(colours "$(cat "$work/failed")" | head -3 | tr '\n' ' ')"
 echo "picture mode: every pixel of every output is the picture"
@@ -127,6 +170,10 @@ echo "a right click opens the menu above the cover"
 sway_keys t # "背景を透明にする(&T)"
 transparent() { grep -q $'^Transparent=1\r$' "$ini"; }
 until_true 5 transparent || fail "Transparent=1 was not written: $(cat "$ini")"
+if [ -n "$xwayland" ]; then
+    echo "the transparency command wrote Transparent=1"
+    ends_with_esc
+fi
 until_true 5 every_output shows_through ||
     fail "the desktop does not show through on $(cat "$work/failed"): $(colours "$(cat "$work/failed")" | head -3 | tr '\n' ' ')"
 echo "the transparency command wrote Transparent=1; the desktop shows through"
@@ -148,11 +195,6 @@ until_true 5 is_pixel HEADLESS-1 640 400 "$picture" || fail "the cancelled dialo
 running || fail "Esc in the dialog ended the program"
 echo "the picture dialog shows above the cover; cancelled, it changes nothing"
 
-sway_keys a
-sleep 0.3 # a key that would end it would have done so by now
-running || fail "a letter key ended the program"
-echo "a letter key leaves it running"
-
 sway_click 640 400 right
 until_true 5 not_pixel HEADLESS-1 700 420 "$picture" || fail "no menu for the animation"
 sway_keys a Return # the first of the two (&A) commands: the animation
@@ -170,12 +212,4 @@ no_about() { [ "$(colours HEADLESS-1 | awk '$2 == "efefef" { print $1 }')" -lt 1
 until_true 5 no_about || fail "the about box stayed after OK"
 echo "the about box shows above the cover and closes with OK"
 
-sway_keys Escape
-gone() { ! running; }
-until_true 10 gone || fail "Esc did not end the program (the keys did not come back to the cover)"
-wait "$app_pid"
-status=$?
-app_pid=
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
-echo "Esc ends it"
-echo "PASS"
+ends_with_esc
