@@ -30,8 +30,10 @@ fi
 
 work=$(mktemp -d)
 app_pid=
+xmessage_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$xmessage_pid" ] && kill "$xmessage_pid" 2>/dev/null
     # PAVONEL_E2E_SHOTS=folder keeps the screenshots for a look.
     [ -n "${PAVONEL_E2E_SHOTS:-}" ] && mkdir -p "$PAVONEL_E2E_SHOTS" &&
         cp "$work"/shot*.png "$PAVONEL_E2E_SHOTS/" 2>/dev/null
@@ -55,7 +57,8 @@ until_true() { # polls a condition every 50 ms for at most $1 seconds (a screens
 
 sizes=(1280x800)
 [ "$outputs" -ge 2 ] && sizes+=(1024x768)
-[ -n "$xwayland" ] && export SWAY_XWAYLAND=enable
+# XWayland also brings a window of another program in the native case.
+export SWAY_XWAYLAND=enable
 sway_start "$work" "$vpointer" "${sizes[@]}" || fail "no compositor"
 desktop=3c8c3c
 output_names=()
@@ -121,6 +124,15 @@ every_output() { # every_output CHECK ARGS...: CHECK OUTPUT ARGS... holds on all
     for o in "${output_names[@]}"; do "$check" "$o" "$@" || { echo "$o" >"$work/failed"; return 1; }; done
 }
 running() { kill -0 "$app_pid" 2>/dev/null; }
+# XWayland starts on the first client; sway knows its display and gives it to what it runs.
+touch "$sway_dir/display" && chmod 666 "$sway_dir/display"
+swaymsg -q exec "echo \$DISPLAY >$sway_dir/display"
+has_display() { [ -s "$sway_dir/display" ]; }
+until_true 5 has_display
+x_display=$(cat "$sway_dir/display")
+# XWayland admits only the compositor's own user.
+as_sway=()
+[ "$(id -u)" -eq 0 ] && as_sway=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 ends_with_esc() { # a letter leaves it running, Esc ends it: the end of every run
     sway_keys a
     sleep 0.3 # a key that would end it would have done so by now
@@ -139,16 +151,7 @@ ends_with_esc() { # a letter leaves it running, Esc ends it: the end of every ru
 }
 
 if [ -n "$xwayland" ]; then
-    # XWayland starts on the first client; sway knows its display and gives it to what it runs.
-    touch "$sway_dir/display" && chmod 666 "$sway_dir/display"
-    swaymsg -q exec "echo \$DISPLAY >$sway_dir/display"
-    has_display() { [ -s "$sway_dir/display" ]; }
-    until_true 5 has_display
-    x_display=$(cat "$sway_dir/display")
     [ -n "$x_display" ] || { echo "SKIP: sway's XWayland did not start headless"; exit 77; }
-    as_sway=()
-    [ "$(id -u)" -eq 0 ] && chown -R nobody:nogroup "$work/app" &&
-        as_sway=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
     [ "$(id -u)" -eq 0 ] && ini="$work/app/nobody/Pavonel.ini" && mkdir -p "$work/app/nobody" &&
         printf '[Pavonel]\r\nImage=%s\r\n' "$work/picture.bmp" >"$ini" &&
         chown -R nobody:nogroup "$work/app" && chmod 755 "$work"
@@ -164,6 +167,17 @@ until_true 10 every_output only_colour "$picture" ||
     fail "picture mode: $(cat "$work/failed" 2>/dev/null) is not all the picture's: $(colours "$(cat "$work/failed")" | head -3 | tr '\n' ' ')"
 echo "picture mode: every pixel of every output is the picture"
 
+if [ -z "$xwayland" ] && [ -n "$x_display" ] && command -v xmessage >/dev/null; then
+    env -i PATH="$PATH" DISPLAY="$x_display" "${as_sway[@]}" xmessage -center "a window above?" \
+        >"$work/xmessage.log" 2>&1 &
+    xmessage_pid=$!
+    xmessage_up() { swaymsg -t get_tree | grep -q '"class": "Xmessage"'; }
+    until_true 10 xmessage_up || fail "the other program's window did not appear: $(cat "$work/xmessage.log")"
+    sleep 0.3
+    every_output only_colour "$picture" || fail "a window mapped after the cover shows above it"
+    echo "a window of another program mapped after the cover stays beneath it"
+fi
+
 sway_click 640 400 right
 until_true 5 not_pixel HEADLESS-1 700 420 "$picture" || fail "a right click opened no menu"
 echo "a right click opens the menu above the cover"
@@ -173,6 +187,25 @@ until_true 5 transparent || fail "Transparent=1 was not written: $(cat "$ini")"
 if [ -n "$xwayland" ]; then
     echo "the transparency command wrote Transparent=1"
     ends_with_esc
+fi
+if [ -n "$xmessage_pid" ]; then
+    # Clicks all over the window beneath, its button included (which would end it): the
+    # translucent cover takes them.
+    read -r x y w h < <(swaymsg -t get_tree | awk '/"rect"/ {r=1} r && /"x":/ {x=$2} r && /"y":/ {y=$2}
+            r && /"width":/ {w=$2} r && /"height":/ {h=$2; r=0}
+            /"class": "Xmessage"/ {print x, y, w, h; exit}' | tr -d ',')
+    [ -n "${h:-}" ] || fail "the window beneath has no place in the tree"
+    for ((fx = 1; fx < 20; fx += 2)); do
+        for ((fy = 1; fy < 12; fy += 2)); do
+            sway_click $((x + w * fx / 20)) $((y + h * fy / 12)) left
+        done
+    done
+    sleep 0.3
+    kill -0 "$xmessage_pid" 2>/dev/null || fail "a click on the translucent cover reached the window beneath"
+    kill "$xmessage_pid"
+    wait "$xmessage_pid" 2>/dev/null
+    xmessage_pid=
+    echo "clicks on the translucent cover do not reach the window beneath"
 fi
 until_true 5 every_output shows_through ||
     fail "the desktop does not show through on $(cat "$work/failed"): $(colours "$(cat "$work/failed")" | head -3 | tr '\n' ' ')"

@@ -43,6 +43,8 @@ sway_start() {
         echo "focus_follows_mouse no"
         # The pointer would show in the screenshots.
         echo "seat * hide_cursor 100"
+        # A small window of another program, at its own size as on a stacking desktop.
+        echo "for_window [class=\"Xmessage\"] floating enable"
         echo "xwayland ${SWAY_XWAYLAND:-disable}"
     } >"$sway_dir/config"
     chmod 644 "$sway_dir/config"
