@@ -178,6 +178,14 @@ if [ -z "$xwayland" ] && [ -n "$x_display" ] && command -v xmessage >/dev/null; 
     echo "a window of another program mapped after the cover stays beneath it"
 fi
 
+if [ "${#output_names[@]}" -ge 2 ]; then
+    sway_click $((1280 + 512)) 384 right
+    until_true 5 not_pixel HEADLESS-2 572 404 "$picture" || fail "a right click on the second output opened no menu there"
+    sway_keys Escape # closes the menu, not the program
+    until_true 5 every_output only_colour "$picture" || fail "the menu on the second output stayed"
+    running || fail "Esc in the menu ended the program"
+    echo "a right click on the second output opens the menu there"
+fi
 sway_click 640 400 right
 until_true 5 not_pixel HEADLESS-1 700 420 "$picture" || fail "a right click opened no menu"
 echo "a right click opens the menu above the cover"
