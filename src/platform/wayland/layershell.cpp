@@ -174,12 +174,12 @@ bool LayerWindow::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
+    // Not taken off when the window is merely no longer exposed (Qt says so when frames stop
+    // coming): the surface keeps its buffer, and a role given again would be refused.
     if (event->type() == QEvent::Expose) {
         QWindow* window = m_widget->windowHandle();
         if (window && window->isExposed() && !m_surface)
             attach();
-        else if (window && !window->isExposed())
-            detach();
     }
     return false;
 }
