@@ -185,6 +185,14 @@ if [ "${#output_names[@]}" -ge 2 ]; then
     until_true 5 every_output only_colour "$picture" || fail "the menu on the second output stayed"
     running || fail "Esc in the menu ended the program"
     echo "a right click on the second output opens the menu there"
+    # An output added while running is covered too (headless sway 1.7 cannot take one away).
+    swaymsg -q create_output && swaymsg -q output HEADLESS-3 mode 800x600 position 2304 0 ||
+        fail "no third output"
+    output_names+=(HEADLESS-3)
+    sway_layout_width=3104
+    until_true 5 only_colour HEADLESS-3 "$picture" ||
+        fail "the output added while running is not covered: $(colours HEADLESS-3 | head -3 | tr '\n' ' ')"
+    echo "an output added while running is covered within seconds"
 fi
 sway_click 640 400 right
 until_true 5 not_pixel HEADLESS-1 700 420 "$picture" || fail "a right click opened no menu"
