@@ -48,6 +48,8 @@ sway_start() {
         echo "xwayland ${SWAY_XWAYLAND:-disable}"
     } >"$sway_dir/config"
     chmod 644 "$sway_dir/config"
+    # XWayland, as the compositor's user, could not make the X sockets' folder as root would.
+    [ -d /tmp/.X11-unix ] || { mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix; }
     local as_user=()
     [ "$(id -u)" -eq 0 ] && as_user=(setpriv --reuid="$user" --regid="$group" --clear-groups)
     # grim captures full-screen surfaces only without direct scan-out.
