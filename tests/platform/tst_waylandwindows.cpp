@@ -19,8 +19,9 @@ protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
-platform::window::WindowSystem& wayland() {
-    return platform::window::wayland::waylandWindowSystem();
+platform::WindowSystem& wayland() {
+    static const auto ws = platform::wayland::makeWindowSystem();
+    return *ws;
 }
 
 } // namespace
