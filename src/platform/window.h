@@ -21,7 +21,8 @@ void coverMonitor(QWidget* w, const QRect& geometry);
 void setTopmost(QWidget* w);
 // Opacity in 1..255 of 255; the window keeps taking mouse input at any opacity. Without a
 // compositor the window system draws it opaque all the same. Where the window system has no
-// window opacity (Wayland) a cover (makeCover) draws itself translucent.
+// window opacity (Wayland) the window draws itself translucent: call this once before the window
+// is first shown, whatever the alpha, so it gets a surface with an alpha channel.
 void setOpacity(QWidget* w, std::uint8_t alpha);
 // Keeps the top-level window w out of taskbars and pagers each time it is shown.
 void hideFromTaskbar(QWidget* w);

@@ -122,7 +122,9 @@ sway_pointer_do() {
 sway_click() {
     local code=272
     [ "$3" = right ] && code=273
-    sway_pointer_do move "$1" "$2" "$sway_layout_width" "$sway_layout_height" &&
+    # A move away and back: a surface that appeared under a resting pointer gets it then.
+    sway_pointer_do move "$(($1 > 0 ? $1 - 1 : 1))" "$2" "$sway_layout_width" "$sway_layout_height" &&
+        sway_pointer_do move "$1" "$2" "$sway_layout_width" "$sway_layout_height" &&
         sway_pointer_do click "$code"
 }
 

@@ -93,11 +93,6 @@ public:
             flags |= Qt::BypassWindowManagerHint;
         w->setWindowFlags(flags);
         w->setProperty(kCoverProperty, true);
-        // The surface needs an alpha channel for the translucent state, which Qt gives only
-        // to a window not made yet. That also drops the window's own background; the face
-        // colour is drawn all the same, and dimmed with the rest.
-        w->setAttribute(Qt::WA_TranslucentBackground);
-        w->setAttribute(Qt::WA_NoSystemBackground, false);
         if (layerShellAvailable() && !LayerWindow::of(w))
             new LayerWindow(w, LayerWindow::Kind::Cover);
     }
@@ -124,6 +119,15 @@ public:
     void setOpacity(QWidget* w, std::uint8_t alpha) override {
         if (alpha == 0)
             alpha = 1;
+        // The surface needs an alpha channel, which Qt gives only to a window not made yet;
+        // the covers that can turn translucent ask before they are first shown. Covers that
+        // never ask stay opaque surfaces, which the compositor draws for less.
+        if (!w->testAttribute(Qt::WA_TranslucentBackground) && !w->windowHandle()) {
+            w->setAttribute(Qt::WA_TranslucentBackground);
+            // That also drops the window's own background; the face colour is drawn all the
+            // same, and dimmed with the rest.
+            w->setAttribute(Qt::WA_NoSystemBackground, false);
+        }
         auto* dimmer =
             w->findChild<Dimmer*>(QStringLiteral("pavonel-dimmer"), Qt::FindDirectChildrenOnly);
         if (!dimmer) {
