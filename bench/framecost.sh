@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Instructions per animation step of the program and of the X server, counted by callgrind, so
-# that variants compare without the noise of CPU shares. Both run under callgrind; counting
-# starts once the animation shows and lasts SECONDS (default 20). Per step = instructions /
-# calls of frmMain2::timStar_Timer; the paints are counted too, to show whether steps merged,
-# and the image requests that carry the pixels to the X server.
-# Run on demand after a build:  bench/framecost.sh [build-dir] [WxH] [seconds]
+# Instructions per step of the program and of the X server, counted by callgrind, so that
+# variants compare without the noise of CPU shares. Both run under callgrind; counting starts
+# once the mode shows and lasts SECONDS (default 20). Per step = instructions / calls of the step:
+# frmMain2::timStar_Timer (animation), frmMain::Timer1_Timer (picture mode with the band on) or
+# the floor program's floorStep (floor); the paints are counted too, to show whether steps
+# merged, and the image requests that carry pixels to the X server.
+# Run on demand after a build:  bench/framecost.sh [build-dir] [WxH] [seconds] [mode]
 # FRAMECOST_KEEP=folder keeps the callgrind files there for callgrind_annotate.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 size=${2:-1920x1080}
 seconds=${3:-20}
+mode=${4:-animation}
+case $mode in animation | picture | floor) ;; *) echo "framecost: unknown mode $mode" >&2; exit 2 ;; esac
 w=${size%x*}; h=${size#*x}
 for tool in Xvfb xdotool convert valgrind callgrind_control python3; do
     command -v "$tool" >/dev/null || { echo "framecost: $tool is missing" >&2; exit 1; }
@@ -37,7 +40,11 @@ export DISPLAY=":$display"
 mkdir -p "$work/$(id -un)"
 cp "$build/src/pavonel" "$work/"
 printf '[Pavonel]\r\nImage=%s\r\nText=0\r\n' "$work/picture.jpg" >"$work/$(id -un)/Pavonel.ini"
-(cd "$work" && exec $cg --callgrind-out-file="$work/app.out" ./pavonel >/dev/null 2>&1) &
+if [ "$mode" = floor ]; then
+    $cg --callgrind-out-file="$work/app.out" "$build/bench/floor" >/dev/null 2>&1 &
+else
+    (cd "$work" && exec $cg --callgrind-out-file="$work/app.out" ./pavonel >/dev/null 2>&1) &
+fi
 app_pid=$!
 
 pixel() { import -window root -crop 1x1+"$1"+"$2" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}'; }
@@ -45,13 +52,22 @@ until_pixel() { # up to 60 s for a screen pixel to turn black (=) or to leave bl
     for _ in $(seq 300); do [ "$(pixel 5 5)" "$1" '#000000' ] && return 0; sleep 0.2; done
     echo "framecost: the screen did not change" >&2; exit 1
 }
-until_pixel !=
-sleep 2
-xdotool mousemove $((w / 2)) $((h / 3)) click 3
-sleep 3
-xdotool key a Return
-until_pixel =
-sleep 2
+if [ "$mode" = floor ]; then
+    until_pixel =
+    sleep 2
+else
+    until_pixel !=
+    sleep 2
+    xdotool mousemove $((w / 2)) $((h / 3)) click 3
+    sleep 3
+    if [ "$mode" = picture ]; then
+        xdotool key f # the band on
+    else
+        xdotool key a Return
+        until_pixel =
+    fi
+    sleep 2
+fi
 
 callgrind_control -i on "$xvfb_pid" >/dev/null 2>&1
 callgrind_control -i on "$app_pid" >/dev/null 2>&1
@@ -60,14 +76,19 @@ callgrind_control -d "$app_pid" >/dev/null 2>&1
 callgrind_control -d "$xvfb_pid" >/dev/null 2>&1
 sleep 1
 
-python3 - "$work" "$size" <<'EOF'
+python3 - "$work" "$size" "$mode" <<'EOF'
 import glob, re, sys
-work, size = sys.argv[1], sys.argv[2]
+work, size, mode = sys.argv[1], sys.argv[2], sys.argv[3]
 def parse(prefix):
     total, names, calls = 0, {}, {}
     for path in glob.glob(f"{work}/{prefix}.out*"):
+        lines = open(path, errors="replace").read().splitlines()
+        # Only the dump taken at the end of the window counts: the rest is start-up and the
+        # program's end, which the X server pays for too.
+        if "desc: Trigger: dump" not in lines:
+            continue
         cfn = None
-        for line in open(path, errors="replace"):
+        for line in lines:
             if line.startswith("summary:"):
                 total += int(line.split()[1])
             m = re.match(r"c?fn=\((\d+)\)(?: (.*))?", line)
@@ -82,11 +103,13 @@ def parse(prefix):
     return total, count
 app, app_calls = parse("app")
 x, _ = parse("x")
-steps = app_calls("frmMain2::timStar_Timer")
-paints = app_calls("frmMain2::paintEvent")
+step = {"animation": "frmMain2::timStar_Timer", "picture": "frmMain::Timer1_Timer",
+        "floor": "floorStep"}[mode]
+steps = app_calls(step)
+paints = app_calls("::paintEvent")
 puts = app_calls("xcb_shm_put_image") + app_calls("xcb_put_image")
 if not steps:
-    sys.exit("framecost: no animation steps were counted")
-print(f"{size}: {steps} steps, {paints} paints; per step: program {app / steps:,.0f}, "
+    sys.exit(f"framecost: no steps of {step} were counted")
+print(f"{size} {mode}: {steps} steps, {paints} paints; per step: program {app / steps:,.0f}, "
       f"X server {x / steps:,.0f} instructions, {puts / steps:.1f} image requests")
 EOF

@@ -1,21 +1,21 @@
-#include "cover/dirtyBands.h"
+#include "platform/dirtyBands.h"
 
 #include <QRegion>
 #include <QTest>
 
-using cover::DirtyBands;
-using cover::kStarCount;
-using Dots = std::array<QRect, kStarCount>;
-using Moves = QList<QPair<QRect, QRect>>; // a dot's ink before and after the step
+using platform::window::DirtyBands;
+using platform::window::kMaxSprites;
+using Sprites = std::array<QRect, kMaxSprites>;
+using Moves = QList<QPair<QRect, QRect>>; // a sprite's ink before and after the step
 
 Q_DECLARE_METATYPE(Moves)
 
 namespace {
 
-// Dots beyond the listed ones stand still far below, each on its own row.
-Dots place(const Moves& moves, bool after) {
-    Dots d;
-    for (int i = 0; i < kStarCount; ++i)
+// Sprites beyond the listed ones stand still far below, each on its own row.
+Sprites place(const Moves& moves, bool after) {
+    Sprites d;
+    for (int i = 0; i < kMaxSprites; ++i)
         d[i] = i < moves.size() ? (after ? moves[i].second : moves[i].first)
                                 : QRect(0, 5000 + 100 * i, 4, 4);
     return d;
@@ -31,7 +31,7 @@ private slots:
         QTest::addColumn<QList<QRect>>("expected");
         QTest::newRow("nothing moves")
             << Moves{{QRect(10, 10, 4, 4), QRect(10, 10, 4, 4)}} << QList<QRect>{};
-        QTest::newRow("one dot: where it was and is")
+        QTest::newRow("one sprite: where it was and is")
             << Moves{{QRect(10, 10, 4, 4), QRect(7, 10, 4, 4)}} << QList<QRect>{QRect(7, 10, 7, 4)};
         QTest::newRow("back in at the right edge: two pieces, left first")
             << Moves{{QRect(0, 10, 4, 4), QRect(1920, 10, 4, 4)}}
@@ -52,7 +52,7 @@ private slots:
             << Moves{{QRect(10, 40, 4, 4), QRect(8, 40, 4, 4)},
                      {QRect(10, 10, 4, 4), QRect(9, 10, 4, 4)}}
             << QList<QRect>{QRect(9, 10, 5, 4), QRect(8, 40, 6, 4)};
-        QTest::newRow("a dot without ink is never drawn")
+        QTest::newRow("a sprite without ink is never drawn")
             << Moves{{QRect(), QRect()}, {QRect(10, 10, 4, 4), QRect(8, 10, 4, 4)}}
             << QList<QRect>{QRect(8, 10, 6, 4)};
     }
@@ -66,11 +66,11 @@ private slots:
         QCOMPARE(QList<QRect>(out.begin(), out.begin() + n), expected);
     }
 
-    // Thirty dots, most of them moving: the rectangles cover every change, overlap nowhere and come
-    // in QRegion's order, so setRects gives the same region as adding them one by one.
+    // Thirty-two sprites, most of them moving: the rectangles cover every change, overlap nowhere
+    // and come in QRegion's order, so setRects gives the same region as adding them one by one.
     void allMovingMakeAValidRegion() {
-        Dots before, after;
-        for (int i = 0; i < kStarCount; ++i) {
+        Sprites before, after;
+        for (int i = 0; i < kMaxSprites; ++i) {
             before[i] = QRect((i * 397) % 1900, (i * 131) % 1000, 3 + i % 5, 3 + i % 7);
             after[i] = before[i].translated(-(i % 6), 0);
         }
@@ -94,7 +94,7 @@ private slots:
         set.setRects(out.data(), n);
         QCOMPARE(set.boundingRect(), added.boundingRect());
         QVERIFY((set ^ added).isEmpty());
-        for (int i = 0; i < kStarCount; ++i)
+        for (int i = 0; i < kMaxSprites; ++i)
             if (before[i] != after[i])
                 QVERIFY(added.contains(before[i]) && added.contains(after[i]));
     }

@@ -1,21 +1,21 @@
-#include "cover/dirtyBands.h"
+#include "platform/dirtyBands.h"
 
 #include <algorithm>
 #include <numeric>
 
-namespace cover {
+namespace platform::window {
 
-void DirtyBands::setRows(const std::array<QRect, kStarCount>& dots) {
+void DirtyBands::setRows(const std::array<QRect, kMaxSprites>& sprites) {
     std::iota(m_members.begin(), m_members.end(), 0);
-    // Dots that draw nothing go last and into no band: they are never dirty.
+    // Sprites that draw nothing go last and into no band: they are never dirty.
     std::sort(m_members.begin(), m_members.end(), [&](int a, int b) {
-        if (dots[a].isEmpty() != dots[b].isEmpty())
-            return dots[b].isEmpty();
-        return dots[a].top() < dots[b].top();
+        if (sprites[a].isEmpty() != sprites[b].isEmpty())
+            return sprites[b].isEmpty();
+        return sprites[a].top() < sprites[b].top();
     });
     m_bandCount = 0;
-    for (int k = 0; k < kStarCount; ++k) {
-        const QRect& d = dots[m_members[k]];
+    for (int k = 0; k < kMaxSprites; ++k) {
+        const QRect& d = sprites[m_members[k]];
         if (d.isEmpty())
             break;
         const int bottom = d.top() + d.height();
@@ -29,8 +29,8 @@ void DirtyBands::setRows(const std::array<QRect, kStarCount>& dots) {
     }
 }
 
-int DirtyBands::collect(const std::array<QRect, kStarCount>& before,
-                        const std::array<QRect, kStarCount>& after, Rects& out) const {
+int DirtyBands::collect(const std::array<QRect, kMaxSprites>& before,
+                        const std::array<QRect, kMaxSprites>& after, Rects& out) const {
     struct Span {
         int left, right; // right exclusive
     };
@@ -40,7 +40,7 @@ int DirtyBands::collect(const std::array<QRect, kStarCount>& before,
         std::array<Span, kMaxRects> spans;
         int count = 0;
         const auto add = [&](Span s) {
-            // Insertion sort: a band holds a handful of dots.
+            // Insertion sort: a band holds a handful of sprites.
             int k = count++;
             for (; k > 0 && spans[k - 1].left > s.left; --k)
                 spans[k] = spans[k - 1];
@@ -76,4 +76,4 @@ int DirtyBands::collect(const std::array<QRect, kStarCount>& before,
     return n;
 }
 
-} // namespace cover
+} // namespace platform::window

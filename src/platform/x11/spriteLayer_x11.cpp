@@ -1,0 +1,544 @@
+#include "platform/x11/spriteLayer_x11.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <cstdlib>
+#include <optional>
+#include <xcb/render.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+namespace platform::window::x11 {
+namespace {
+
+// Each sprite's pixmap carries this much background on its right: a sprite that moved left by
+// up to this many pixels is cleared behind and drawn anew by one copy.
+constexpr int kMargin = 16;
+// The same for glyphs, which write their whole margin each time: as far as the fastest dot
+// moves in a step at 96 dots per inch.
+constexpr int kGlyphMargin = 8;
+
+// One element of a glyph-drawing request: the pen moves by dx, dy, then one glyph is drawn.
+struct GlyphElement {
+    std::uint8_t count = 1;
+    std::uint8_t pad[3] = {};
+    std::int16_t dx = 0;
+    std::int16_t dy = 0;
+    std::uint32_t glyph = 0;
+};
+static_assert(sizeof(GlyphElement) == 12);
+
+// Whether every pixel of the picture is white at some opacity: then the X server can draw it as
+// a glyph of its alpha, with white, exactly as the toolkit blends it.
+bool whiteWithAlpha(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int a = qAlpha(line[x]);
+            if (qRed(line[x]) != a || qGreen(line[x]) != a || qBlue(line[x]) != a)
+                return false;
+        }
+    }
+    return true;
+}
+
+// At most two rectangles per sprite: where a step writes (one, or where it was and where it is).
+struct Rects {
+    std::array<QRect, 2> r;
+    int n = 0;
+    bool intersects(const Rects& o) const {
+        for (int a = 0; a < n; ++a)
+            for (int b = 0; b < o.n; ++b)
+                if (r[a].intersects(o.r[b]))
+                    return true;
+        return false;
+    }
+};
+
+class X11SpriteLayer : public SpriteLayer, public QObject {
+public:
+    X11SpriteLayer(QWidget* surface, const QColor& background, xcb_connection_t* c)
+        : SpriteLayer(surface, background), m_c(c) {
+        surface->installEventFilter(this);
+    }
+
+    ~X11SpriteLayer() override {
+        if (!qGuiApp)
+            return;
+        for (const Pix& p : m_pix)
+            if (p.id)
+                xcb_free_pixmap(m_c, p.id);
+        if (m_glyphSet)
+            xcb_render_free_glyph_set(m_c, m_glyphSet);
+        if (m_white)
+            xcb_render_free_picture(m_c, m_white);
+        if (m_windowPicture)
+            xcb_render_free_picture(m_c, m_windowPicture);
+        if (m_gcWindow)
+            xcb_free_gc(m_c, m_gcWindow);
+        if (m_gcPixmap)
+            xcb_free_gc(m_c, m_gcPixmap);
+        xcb_flush(m_c);
+    }
+
+    bool direct() const override { return m_state != State::Refused; }
+
+    void commit() override {
+        if (m_state == State::Refused)
+            return repaintMoved();
+        if (!m_surface->isVisible() || !prepare()) {
+            // Nothing of it is on the screen; the toolkit paints it whole when it is shown.
+            forgetDrawn();
+            return;
+        }
+        if (m_state == State::Refused)
+            return repaintMoved();
+        step();
+    }
+
+protected:
+    void pictureChanged(int k) override {
+        m_pix[k].stale = true;
+        m_pix[k].glyph = whiteWithAlpha(m_sprites[k].picture.toImage());
+        m_rowsStale = true;
+        if (m_sprites[k].picture.devicePixelRatio() != 1)
+            m_state = State::Refused;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The toolkit answers an exposure from its own copy of the window, which does not hold
+        // what the steps drew: let it paint the surface afresh first.
+        if (event->type() == QEvent::Expose && watched == m_handle)
+            m_surface->update();
+        if (watched == m_surface) {
+            if (event->type() == QEvent::MouseMove)
+                m_pointer = static_cast<QMouseEvent*>(event)->position().toPoint();
+            else if (event->type() == QEvent::Leave)
+                m_pointer.reset();
+        }
+        return false;
+    }
+
+private:
+    enum class State { Unknown, Ready, Refused };
+    struct Pix {
+        xcb_pixmap_t id = 0;
+        QSize size;
+        bool stale = true;
+        bool glyph = false; // drawn as a glyph of its alpha
+        bool glyphAdded = false;
+    };
+
+    void forgetDrawn() {
+        for (int k = 0; k < m_count; ++k)
+            m_sprites[k].drawn = inkNow(k);
+    }
+
+    // The window, its visual and the graphics contexts; false while the window does not exist.
+    bool prepare() {
+        QWidget* top = m_surface->window();
+        const auto id = xcb_window_t(top->internalWinId());
+        if (!id)
+            return false;
+        if (id != m_window) {
+            m_window = id;
+            if (!visualFits())
+                m_state = State::Refused;
+            if (m_state == State::Refused)
+                return true;
+            // A window made anew (new flags) has a new handle to watch.
+            if (m_handle)
+                m_handle->removeEventFilter(this);
+            m_handle = top->windowHandle();
+            if (m_handle)
+                m_handle->installEventFilter(this);
+            m_origin = QPoint(-1, -1);
+            prepareRender();
+        }
+        if (!m_gcWindow) {
+            m_gcWindow = xcb_generate_id(m_c);
+            m_gcPixmap = xcb_generate_id(m_c);
+            // No exposure events for copies: they would wake the program after every step.
+            const uint32_t values[] = {m_pixel, 0};
+            xcb_create_gc(m_c, m_gcWindow, m_window, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES,
+                          values);
+            xcb_create_gc(m_c, m_gcPixmap, m_window, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES,
+                          values);
+            m_maxRequestBytes = std::size_t(xcb_get_maximum_request_length(m_c)) * 4;
+            m_state = State::Ready;
+        }
+        // Steps draw only within the surface, as far as it lies in its window.
+        const QPoint origin = m_surface->mapTo(top, QPoint(0, 0));
+        const QRect clip = QRect(origin, m_surface->size()) & top->rect();
+        if (origin != m_origin || clip != m_clip) {
+            m_origin = origin;
+            m_clip = clip;
+            const xcb_rectangle_t r{int16_t(clip.x()), int16_t(clip.y()), uint16_t(clip.width()),
+                                    uint16_t(clip.height())};
+            xcb_set_clip_rectangles(m_c, XCB_CLIP_ORDERING_UNSORTED, m_gcWindow, 0, 0, 1, &r);
+            if (m_windowPicture)
+                xcb_render_set_picture_clip_rectangles(m_c, m_windowPicture, 0, 0, 1, &r);
+        }
+        return true;
+    }
+
+    // Many sprites at once go as glyphs of one request (Render), one colour over the background:
+    // one request per step, where a copy each costs the X server several times as much.
+    void prepareRender() {
+        if (m_windowPicture) {
+            xcb_render_free_picture(m_c, m_windowPicture);
+            m_windowPicture = 0;
+        }
+        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(m_c, &xcb_render_id);
+        if (!ext || !ext->present)
+            return;
+        auto* version =
+            xcb_render_query_version_reply(m_c, xcb_render_query_version(m_c, 0, 11), nullptr);
+        const bool solidFill =
+            version && (version->major_version > 0 || version->minor_version >= 10);
+        std::free(version);
+        auto* formats =
+            xcb_render_query_pict_formats_reply(m_c, xcb_render_query_pict_formats(m_c), nullptr);
+        if (!solidFill || !formats) {
+            std::free(formats);
+            return;
+        }
+        xcb_render_pictformat_t a8 = 0, windowFormat = 0;
+        for (auto f = xcb_render_query_pict_formats_formats_iterator(formats); f.rem;
+             xcb_render_pictforminfo_next(&f)) {
+            const auto& d = f.data->direct;
+            if (f.data->type == XCB_RENDER_PICT_TYPE_DIRECT && f.data->depth == 8 &&
+                d.alpha_mask == 0xFF && !d.red_mask && !d.green_mask && !d.blue_mask)
+                a8 = f.data->id;
+        }
+        for (auto s = xcb_render_query_pict_formats_screens_iterator(formats); s.rem;
+             xcb_render_pictscreen_next(&s))
+            for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem;
+                 xcb_render_pictdepth_next(&d))
+                for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem;
+                     xcb_render_pictvisual_next(&v))
+                    if (v.data->visual == m_visual)
+                        windowFormat = v.data->format;
+        std::free(formats);
+        if (!a8 || !windowFormat)
+            return;
+        if (!m_glyphSet) {
+            m_glyphSet = xcb_generate_id(m_c);
+            xcb_render_create_glyph_set(m_c, m_glyphSet, a8);
+            m_white = xcb_generate_id(m_c);
+            xcb_render_create_solid_fill(m_c, m_white, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF});
+        }
+        m_windowPicture = xcb_generate_id(m_c);
+        xcb_render_create_picture(m_c, m_windowPicture, m_window, windowFormat, 0, nullptr);
+        // Where the pointer is and how far its cursor reaches, for drawGlyphs: asked once, then
+        // followed.
+        m_surface->setMouseTracking(true);
+        QPoint pointer = QCursor::pos();
+        const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(m_c, &xcb_xfixes_id);
+        if (fixes && fixes->present) {
+            std::free(
+                xcb_xfixes_query_version_reply(m_c, xcb_xfixes_query_version(m_c, 4, 0), nullptr));
+            if (auto* cursor = xcb_xfixes_get_cursor_image_reply(
+                    m_c, xcb_xfixes_get_cursor_image(m_c), nullptr)) {
+                pointer = QPoint(cursor->x, cursor->y);
+                m_cursorBox = QRect(-cursor->xhot - 1, -cursor->yhot - 1, cursor->width + 2,
+                                    cursor->height + 2);
+                std::free(cursor);
+            }
+        }
+        pointer = m_surface->mapFromGlobal(pointer);
+        if (m_surface->rect().contains(pointer))
+            m_pointer = pointer;
+    }
+
+    // Whether the window takes pixels as the toolkit's images hold them: true colour with
+    // 8 bits per channel, 32 bits per pixel, least significant byte first, like this machine.
+    bool visualFits() {
+        if (m_surface->devicePixelRatioF() != 1 || Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
+            return false;
+        auto* attrs =
+            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, m_window), nullptr);
+        auto* geometry = xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, m_window), nullptr);
+        const xcb_visualid_t visual = attrs ? attrs->visual : 0;
+        m_visual = visual;
+        m_depth = geometry ? geometry->depth : 0;
+        std::free(attrs);
+        std::free(geometry);
+        const xcb_setup_t* setup = xcb_get_setup(m_c);
+        if (!visual || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST ||
+            (m_depth != 24 && m_depth != 32))
+            return false;
+        bool format = false;
+        for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+            if (f.data->depth == m_depth)
+                format = f.data->bits_per_pixel == 32;
+        if (!format)
+            return false;
+        for (auto s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s))
+            for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d))
+                for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                    if (v.data->visual_id == visual) {
+                        const auto* t = v.data;
+                        if (t->_class != XCB_VISUAL_CLASS_TRUE_COLOR || t->red_mask != 0xFF0000 ||
+                            t->green_mask != 0xFF00 || t->blue_mask != 0xFF)
+                            return false;
+                        m_pixel = m_background.rgb() | (m_depth == 32 ? 0xFF000000u : 0u);
+                        return true;
+                    }
+        return false;
+    }
+
+    // Puts image at (x, y) of drawable, in as many requests as the server's limit asks.
+    void putImage(xcb_drawable_t drawable, xcb_gcontext_t gc, const QImage& image, int x, int y) {
+        const int w = image.width();
+        const std::size_t line = std::size_t(w) * 4;
+        const int rowsPerRequest = std::max<int>(1, int((m_maxRequestBytes - 64) / line));
+        for (int row = 0; row < image.height(); row += rowsPerRequest) {
+            const int rows = std::min(rowsPerRequest, image.height() - row);
+            xcb_put_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc, uint16_t(w), uint16_t(rows),
+                          int16_t(x), int16_t(y + row), 0, m_depth, uint32_t(line * rows),
+                          image.constScanLine(row));
+        }
+    }
+
+    // Sprite k's ink composed over the background, with the margin, in the server.
+    void upload(int k) {
+        Pix& pix = m_pix[k];
+        pix.stale = false;
+        const Sprite& s = m_sprites[k];
+        const QSize size = s.ink.isEmpty() ? QSize() : s.ink.size() + QSize(kMargin, 0);
+        if (size != pix.size && pix.id) {
+            xcb_free_pixmap(m_c, pix.id);
+            pix.id = 0;
+        }
+        pix.size = size;
+        if (size.isEmpty())
+            return;
+        if (!pix.id) {
+            pix.id = xcb_generate_id(m_c);
+            xcb_create_pixmap(m_c, m_depth, pix.id, m_window, uint16_t(size.width()),
+                              uint16_t(size.height()));
+        }
+        if (pix.glyph && m_windowPicture) {
+            const std::uint32_t id = std::uint32_t(k + 1);
+            if (pix.glyphAdded)
+                xcb_render_free_glyphs(m_c, m_glyphSet, 1, &id);
+            // Drawn by replacing what is beneath: the margin, transparent, clears behind it.
+            QImage alpha(s.ink.size() + QSize(kGlyphMargin, 0), QImage::Format_Alpha8);
+            alpha.fill(0);
+            QPainter a(&alpha);
+            a.setCompositionMode(QPainter::CompositionMode_Source);
+            a.drawImage(QPoint(0, 0), s.picture.toImage(), s.ink);
+            a.end();
+            const xcb_render_glyphinfo_t info{
+                uint16_t(alpha.width()), uint16_t(alpha.height()), 0, 0, 0, 0};
+            xcb_render_add_glyphs(m_c, m_glyphSet, 1, &id, &info, uint32_t(alpha.sizeInBytes()),
+                                  alpha.constBits());
+            pix.glyphAdded = true;
+        }
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(m_background);
+        QPainter p(&image);
+        p.drawPixmap(QPoint(0, 0), s.picture, s.ink);
+        p.end();
+        putImage(pix.id, m_gcPixmap, image, 0, 0);
+    }
+
+    // Which sprites share rows of pixels; only they can meet while they move sideways.
+    void findNeighbours() {
+        m_rowsStale = false;
+        for (int k = 0; k < m_count; ++k) {
+            m_neighbourCount[k] = 0;
+            const QRect a = inkNow(k);
+            for (int j = 0; j < m_count && !a.isEmpty(); ++j) {
+                const QRect b = inkNow(j);
+                if (j != k && !b.isEmpty() && a.top() <= b.bottom() && b.top() <= a.bottom())
+                    m_neighbours[k][m_neighbourCount[k]++] = std::uint8_t(j);
+            }
+        }
+    }
+
+    // Draws into the window what one step changed: for each sprite that moved, one copy (or a
+    // fill where it was and a copy where it is). A sprite that comes near another is composed
+    // with everything beneath it in the program and put as an image, so the window always shows
+    // exactly what paint() draws.
+    void step() {
+        std::array<QRect, kMaxSprites> was, now;
+        std::array<Rects, kMaxSprites> writes; // moved sprites: what the step writes; others: ink
+        std::array<bool, kMaxSprites> moved{}, single{};
+        bool any = false;
+        for (int k = 0; k < m_count; ++k) {
+            if (m_pix[k].stale)
+                upload(k);
+            was[k] = m_sprites[k].drawn;
+            now[k] = inkNow(k);
+            m_sprites[k].drawn = now[k];
+            Rects& w = writes[k];
+            if (was[k] == now[k]) {
+                if (!now[k].isEmpty())
+                    w.r[w.n++] = now[k];
+                continue;
+            }
+            if (was[k].isEmpty() != now[k].isEmpty() ||
+                (!was[k].isEmpty() &&
+                 (was[k].top() != now[k].top() || was[k].height() != now[k].height()))) {
+                // A new layout or picture: rare; the toolkit paints it whole.
+                m_rowsStale = true;
+                forgetDrawn();
+                m_surface->update();
+                return;
+            }
+            moved[k] = any = true;
+            const int dx = was[k].left() - now[k].left();
+            const bool glyph = asGlyph(k);
+            single[k] = dx > 0 && dx <= (glyph ? kGlyphMargin : kMargin);
+            const QRect drawn(now[k].topLeft(), now[k].size() + QSize(glyph       ? kGlyphMargin
+                                                                      : single[k] ? dx
+                                                                                  : 0,
+                                                                      0));
+            if (!single[k])
+                w.r[w.n++] = was[k];
+            w.r[w.n++] = drawn;
+        }
+        if (!any)
+            return;
+        if (m_rowsStale)
+            findNeighbours();
+
+        std::array<xcb_rectangle_t, kMaxSprites> fills;
+        int fillCount = 0;
+        std::array<bool, kMaxSprites> composed{};
+        for (int k = 0; k < m_count; ++k) {
+            if (!moved[k])
+                continue;
+            for (int n = 0; n < m_neighbourCount[k] && !composed[k]; ++n)
+                composed[k] = writes[k].intersects(writes[m_neighbours[k][n]]);
+            if (!composed[k] && !single[k]) {
+                const QRect r = was[k].translated(m_origin);
+                fills[fillCount++] = {int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()),
+                                      uint16_t(r.height())};
+            }
+        }
+        if (fillCount)
+            xcb_poly_fill_rectangle(m_c, m_window, m_gcWindow, uint32_t(fillCount), fills.data());
+        drawGlyphs(moved, composed, writes);
+        for (int k = 0; k < m_count; ++k) {
+            if (!moved[k])
+                continue;
+            if (composed[k]) {
+                for (int n = 0; n < writes[k].n; ++n)
+                    compose(writes[k].r[n]);
+                continue;
+            }
+            if (asGlyph(k))
+                continue;
+            const QRect& r = writes[k].r[writes[k].n - 1];
+            const QPoint at = r.topLeft() + m_origin;
+            xcb_copy_area(m_c, m_pix[k].id, m_window, m_gcWindow, 0, 0, int16_t(at.x()),
+                          int16_t(at.y()), uint16_t(r.width()), uint16_t(r.height()));
+        }
+        xcb_flush(m_c);
+    }
+
+    // The moved glyphs, in one request per group. The X server counts a glyph request as drawing
+    // over the box around all its glyphs; where that box holds a cursor drawn by the server (a
+    // virtual or remote X server), it takes the cursor down and puts it back each time, which
+    // costs more than the glyphs. Glyphs left, right, above and below the pointer go apart.
+    void drawGlyphs(const std::array<bool, kMaxSprites>& moved,
+                    const std::array<bool, kMaxSprites>& composed,
+                    const std::array<Rects, kMaxSprites>& writes) {
+        enum Group { Hit, Above, Below, Left, Right, Groups };
+        std::array<std::array<GlyphElement, kMaxSprites>, Groups> elements;
+        std::array<int, Groups> counts{};
+        std::array<QPoint, Groups> pens{};
+        const QRect cursor = m_pointer ? m_cursorBox.translated(*m_pointer)
+                                       : QRect(QPoint(-1000000, -1000000), QSize(1, 1));
+        for (int k = 0; k < m_count; ++k) {
+            if (!moved[k] || composed[k] || !asGlyph(k) || m_sprites[k].drawn.isEmpty())
+                continue;
+            const QRect& box = writes[k].r[writes[k].n - 1];
+            // Rows first: most glyphs lie above or below the pointer's rows.
+            const Group g = box.intersects(cursor)        ? Hit
+                            : box.bottom() < cursor.top() ? Above
+                            : box.top() > cursor.bottom() ? Below
+                            : box.right() < cursor.left() ? Left
+                                                          : Right;
+            const QPoint at = box.topLeft() + m_origin;
+            GlyphElement& e = elements[g][counts[g]++];
+            e.dx = int16_t(at.x() - pens[g].x());
+            e.dy = int16_t(at.y() - pens[g].y());
+            e.glyph = std::uint32_t(k + 1);
+            pens[g] = at;
+        }
+        for (int g = 0; g < Groups; ++g)
+            if (counts[g])
+                xcb_render_composite_glyphs_32(
+                    m_c, XCB_RENDER_PICT_OP_SRC, m_white, m_windowPicture, 0, m_glyphSet, 0, 0,
+                    uint32_t(counts[g] * sizeof(GlyphElement)),
+                    reinterpret_cast<const std::uint8_t*>(elements[g].data()));
+    }
+
+    // Puts r of the surface, drawn in the program as a paint event would, into the window.
+    void compose(const QRect& r) {
+        const QRect part = r & QRect(QPoint(0, 0), m_surface->size());
+        if (part.isEmpty())
+            return;
+        QImage image(part.size(), QImage::Format_RGB32);
+        QPainter p(&image);
+        p.translate(-part.topLeft());
+        paint(p, QRegion(part));
+        p.end();
+        putImage(m_window, m_gcWindow, image, part.x() + m_origin.x(), part.y() + m_origin.y());
+    }
+
+    // A glyph puts white at its alpha in place of what is beneath: what the toolkit's blending
+    // gives over black, and only there.
+    bool asGlyph(int k) const { return m_windowPicture && m_pix[k].glyph && m_black; }
+
+    xcb_connection_t* m_c;
+    State m_state = State::Unknown;
+    xcb_window_t m_window = 0;
+    QPointer<QWindow> m_handle;
+    xcb_gcontext_t m_gcWindow = 0;
+    xcb_gcontext_t m_gcPixmap = 0;
+    std::uint8_t m_depth = 24;
+    xcb_visualid_t m_visual = 0;
+    xcb_render_glyphset_t m_glyphSet = 0;
+    xcb_render_picture_t m_white = 0;
+    xcb_render_picture_t m_windowPicture = 0;
+    std::optional<QPoint> m_pointer; // in the surface, while it is there
+    // Where the cursor's image lies around the pointer; any cursor of up to 32 pixels square
+    // unless the server says.
+    QRect m_cursorBox{-32, -32, 64, 64};
+    std::uint32_t m_pixel = 0;
+    const bool m_black = m_background.rgb() == 0xFF000000u;
+    std::size_t m_maxRequestBytes = 262144;
+    QPoint m_origin{-1, -1}; // the surface's top-left corner in its window
+    QRect m_clip;
+    std::array<Pix, kMaxSprites> m_pix;
+    bool m_rowsStale = true;
+    std::array<std::array<std::uint8_t, kMaxSprites>, kMaxSprites> m_neighbours{};
+    std::array<int, kMaxSprites> m_neighbourCount{};
+};
+
+} // namespace
+
+std::unique_ptr<SpriteLayer> createSpriteLayer(QWidget* surface, const QColor& background) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return nullptr;
+    return std::make_unique<X11SpriteLayer>(surface, background, c);
+}
+
+} // namespace platform::window::x11
