@@ -1,6 +1,7 @@
 #include "cover/controls.h"
 
 #include "platform/picture.h"
+#include "platform/spriteLayer.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -63,7 +64,18 @@ void CaptionLabel::render() {
     update();
 }
 
+void CaptionLabel::setDrawnElsewhere(bool elsewhere) {
+    if (elsewhere == m_drawnElsewhere)
+        return;
+    m_drawnElsewhere = elsewhere;
+    // Qt moves a widget with this attribute without repainting where it was and where it goes.
+    setAttribute(Qt::WA_DontShowOnScreen, elsewhere);
+    update();
+}
+
 void CaptionLabel::paintEvent(QPaintEvent*) {
+    if (m_drawnElsewhere)
+        return;
     QPainter p(this);
     p.drawPixmap(0, 0, m_pixmap);
 }
@@ -213,9 +225,19 @@ ColourBox::ColourBox(QWidget* parent, const QColor& colour) : QWidget(parent), m
     setFocusPolicy(Qt::NoFocus);
 }
 
+void ColourBox::setOverlay(const platform::window::SpriteLayer* overlay) {
+    if (overlay == m_overlay)
+        return;
+    m_overlay = overlay;
+    update();
+}
+
 void ColourBox::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(event->rect(), m_colour);
+    if (m_overlay)
+        m_overlay->paint(p, event->region());
+    else
+        p.fillRect(event->rect(), m_colour);
 }
 
 void ColourBox::mousePressEvent(QMouseEvent* event) {

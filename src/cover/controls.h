@@ -12,6 +12,10 @@
 
 #include <memory>
 
+namespace platform::window {
+class SpriteLayer;
+}
+
 // The controls the cover windows are made of. Each reports a mouse button going down with the
 // position on the screen, and swallows the press so it never reaches the window beneath.
 namespace cover {
@@ -27,6 +31,10 @@ public:
     const QString& caption() const { return m_caption; }
     void setTextColour(const QColor& colour);
     QSize sizeHint() const override { return size(); }
+    const QPixmap& pixmap() const { return m_pixmap; }
+    // While set, the label draws nothing and moving it repaints nothing: what lies beneath it
+    // draws its caption instead. It still takes clicks.
+    void setDrawnElsewhere(bool elsewhere);
 
 signals:
     void mouseDown(Qt::MouseButton button, QPoint globalPos);
@@ -42,6 +50,7 @@ private:
     QString m_caption;
     QColor m_colour = Qt::black;
     QPixmap m_pixmap;
+    bool m_drawnElsewhere = false;
 };
 
 // A label that its window draws instead of being a widget of its own, for many small labels that
@@ -130,6 +139,9 @@ class ColourBox : public QWidget {
     Q_OBJECT
 public:
     ColourBox(QWidget* parent, const QColor& colour);
+    // A layer of sprites over the box's colour that draws the box instead; nullptr for none.
+    void setOverlay(const platform::window::SpriteLayer* overlay);
+    const platform::window::SpriteLayer* overlay() const { return m_overlay; }
 
 signals:
     void mouseDown(Qt::MouseButton button, QPoint globalPos);
@@ -140,6 +152,7 @@ protected:
 
 private:
     QColor m_colour;
+    const platform::window::SpriteLayer* m_overlay = nullptr;
 };
 
 } // namespace cover

@@ -26,6 +26,11 @@ frmMain::frmMain() : CoverForm(QStringLiteral("Form1")) {
     lblText->setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
     lblText->setTextColour(Qt::white);
     lblText->setCaption(tr("Pavonel起動中．．．"));
+    // The text's steps are drawn by a layer over the band that can put them on the screen past
+    // Qt's painting.
+    m_marquee = platform::window::SpriteLayer::create(lblBack, QColor(128, 128, 255));
+    m_marquee->setCount(1);
+    m_marquee->setPicture(0, lblText->pixmap());
     connect(ime, &StretchedImage::mouseDown, this, &frmMain::controlMouseDown);
     connect(lblBack, &ColourBox::mouseDown, this, &frmMain::controlMouseDown);
     connect(lblText, &CaptionLabel::mouseDown, this, &frmMain::controlMouseDown);
@@ -123,7 +128,12 @@ void frmMain::monitorsChanged() {
 void frmMain::Timer1_Timer() {
     m_layout.textLeft =
         marqueeStep(m_layout.textLeft, screen::toTwipsX(lblText->width()), screen::workAreaWidth());
-    lblText->move(screen::toPixelsX(m_layout.textLeft), screen::toPixelsY(m_layout.textTop));
+    const QPoint at(screen::toPixelsX(m_layout.textLeft), screen::toPixelsY(m_layout.textTop));
+    lblText->move(at);
+    if (lblBack->overlay()) {
+        m_marquee->move(0, at - lblBack->pos());
+        m_marquee->commit();
+    }
 }
 
 void frmMain::controlMouseDown(Qt::MouseButton button, QPoint globalPos) {
@@ -143,6 +153,15 @@ void frmMain::place() {
     lblText->move(screen::toPixelsX(m_layout.textLeft), screen::toPixelsY(m_layout.textTop));
     lblBack->setVisible(m_layout.bandShown);
     lblText->setVisible(m_layout.bandShown);
+    // The band draws the text itself where the text's whole way across the window lies on it,
+    // as after every layout but the designed one.
+    const QRect band = lblBack->geometry();
+    const QRect text = lblText->geometry();
+    const bool onBand = band.left() <= 0 && band.right() >= width() - 1 &&
+                        band.top() <= text.top() && text.bottom() <= band.bottom();
+    m_marquee->move(0, text.topLeft() - band.topLeft());
+    lblText->setDrawnElsewhere(onBand);
+    lblBack->setOverlay(onBand ? m_marquee.get() : nullptr);
 }
 
 } // namespace cover

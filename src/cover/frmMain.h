@@ -2,10 +2,12 @@
 
 #include "cover/coverForm.h"
 #include "cover/pictureLayout.h"
+#include "platform/spriteLayer.h"
 
 #include <QPoint>
 #include <cstdint>
 #include <optional>
+#include <memory>
 
 class QTimer;
 
@@ -30,6 +32,8 @@ public:
     QTimer* Timer1;
 
     const PictureLayout& layout() const { return m_layout; }
+    // What draws the text over the band while it runs on the band; for tests.
+    const platform::window::SpriteLayer& marquee() const { return *m_marquee; }
     // The text-band command's layout: band and text at 95.5 % of the screen, shown or hidden.
     void setBandByCommand(bool on);
     // Shows the picture in the file at path here and on the companions. Raises
@@ -61,6 +65,7 @@ private:
     bool m_loadTextOn = false;
     std::optional<bool> m_commandBand;
     ScreenTwips m_laidOutFor;
+    std::unique_ptr<platform::window::SpriteLayer> m_marquee;
 };
 
 } // namespace cover

@@ -199,6 +199,8 @@ private:
             xcb_render_free_picture(m_c, m_windowPicture);
             m_windowPicture = 0;
         }
+        if (!m_black)
+            return;
         const xcb_query_extension_reply_t* ext = xcb_get_extension_data(m_c, &xcb_render_id);
         if (!ext || !ext->present)
             return;
