@@ -1,3 +1,4 @@
+#include "cover/mIcon.h"
 #include "platform/commandline.h"
 #include "platform/display.h"
 #include "platform/forms.h"
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
     starting.reset();
     platform::language::install();
     QApplication::setApplicationName(QStringLiteral("Pavonel"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pavonel.png")));
+    QApplication::setWindowIcon(cover::programIcon());
     // The forms runtime ends the program when no form is left, not Qt's last-window rule.
     QApplication::setQuitOnLastWindowClosed(false);
     QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));

@@ -1,5 +1,6 @@
 #include "about/frmVer.h"
 
+#include "cover/mIcon.h"
 #include "platform/desktop.h"
 #include "platform/screen.h"
 #include "platform/window.h"
@@ -40,7 +41,7 @@ frmVer::frmVer()
     : Form(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
            Qt::WindowStaysOnTopHint) {
     setWindowTitle(tr("バージョン情報"));
-    setWindowIcon(QIcon(QStringLiteral(":/pavonel.png")));
+    setWindowIcon(cover::programIcon());
     platform::window::hideFromTaskbar(this);
     // The designed outer size; without a frame known in advance it is the inner size here.
     setFixedSize(screen::toPixels(TwipRect{0, 0, 6720, 1545}).size());

@@ -2,6 +2,7 @@
 
 #include "cover/companion.h"
 #include "cover/keyFilter.h"
+#include "cover/mIcon.h"
 #include "platform/window.h"
 #include "startup/mSubMain.h"
 
@@ -15,7 +16,7 @@ namespace window = platform::window;
 
 CoverForm::CoverForm(const QString& title) {
     setWindowTitle(title);
-    setWindowIcon(QIcon(QStringLiteral(":/pavonel.png")));
+    setWindowIcon(programIcon());
     setFocusPolicy(Qt::StrongFocus);
     window::makeCover(this);
     window::coverScreen(this);

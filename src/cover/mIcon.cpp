@@ -6,6 +6,11 @@ namespace cover {
 
 platform::tray::NotifyIconData trayIconData;
 
+const QIcon& programIcon() {
+    static const QIcon icon(QStringLiteral(":/pavonel.png"));
+    return icon;
+}
+
 void AddTrayIcon() {
     namespace tray = platform::tray;
     auto& form = platform::forms::instance<frmMain>();

@@ -373,6 +373,19 @@ private slots:
         }
     }
 
+    // Every window shows the one icon object: a new one per window leaves its pictures in the
+    // window system's caches, which grew by kilobytes at every mode switch.
+    void everyWindowSharesTheIcon() {
+        const qint64 first = m_fx->showCover().windowIcon().cacheKey();
+        instance<about::frmVer>().mnuAnime_Click();
+        fixture::flushDeferred();
+        QCOMPARE(instance<frmMain2>().windowIcon().cacheKey(), first);
+        instance<about::frmVer>().mnuJpg_Click();
+        fixture::flushDeferred();
+        QCOMPARE(instance<frmMain>().windowIcon().cacheKey(), first);
+        QCOMPARE(instance<about::frmVer>().windowIcon().cacheKey(), first);
+    }
+
     void trayIcon() {
         QVERIFY(!loadedInstance<frmMain>());
         cover::AddTrayIcon();

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Memory over SWITCHES mode switches (default 1000) under Xvfb at 1920x1080, picture mode with a
+# 1920x1080 JPEG and the band, then the animation, and so on: resident memory, anonymous memory
+# and the heap in use every hundred switches, and the growth from the first hundred to the end
+# (the first hundred fill the caches that any run fills).
+# Run on demand after a build:  bench/modeswitch.sh [build-dir] [switches]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+switches=${2:-1000}
+for tool in Xvfb convert; do
+    command -v "$tool" >/dev/null || { echo "modeswitch: $tool is missing" >&2; exit 1; }
+done
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+convert -size 1920x1080 gradient:orange-purple -attenuate 0.4 +noise Gaussian -quality 90 \
+    "$work/picture.jpg"
+exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null & echo "pid $!")
+read -r _ xvfb_pid <&3
+read -r display <&3
+DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$build/bench/modeswitch" "$work/picture.jpg" \
+    "$switches" 2>/dev/null | tee "$work/table"
+awk 'NR == 3 {r = $2; h = $4} END {printf "growth from %d to %d switches: resident %d kB, heap %d kB\n", 100, $1, $2 - r, $4 - h}' "$work/table"
