@@ -92,6 +92,11 @@ void SpriteLayer::paint(QPainter& p, const QRegion& region) const {
     p.setClipping(false);
 }
 
+void SpriteLayer::paintSurface(const QRegion& region) {
+    QPainter p(m_surface);
+    paint(p, region);
+}
+
 void SpriteLayer::repaintMoved() {
     std::array<QRect, kMaxSprites> was, now;
     bool rowsChanged = false;

@@ -40,6 +40,9 @@ public:
 
     // Draws the part region of the surface as it stands now.
     void paint(QPainter& p, const QRegion& region) const;
+    // The same from the surface's own paint event, where the surface is the layer's alone. On
+    // X11 a whole window is then drawn by the layer too, and Qt keeps no copy of it.
+    virtual void paintSurface(const QRegion& region);
     // Puts on the screen what moved since the last commit; nothing while the surface is hidden.
     virtual void commit() = 0;
     // Whether steps go to the window system past the toolkit's painting.

@@ -13,6 +13,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 #include <xcb/render.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -70,6 +71,12 @@ public:
     X11SpriteLayer(QWidget* surface, const QColor& background, xcb_connection_t* c)
         : SpriteLayer(surface, background), m_c(c) {
         surface->installEventFilter(this);
+        // A window of black and white glyphs needs no copy of its pixels in the program: the
+        // layer draws its paint events too, and Qt allocates no window-sized image for it.
+        if (surface->isWindow() && m_black && rootFits()) {
+            m_onScreen = true;
+            surface->setAttribute(Qt::WA_PaintOnScreen);
+        }
     }
 
     ~X11SpriteLayer() override {
@@ -106,6 +113,19 @@ public:
         step();
     }
 
+    void paintSurface(const QRegion& region) override {
+        if (!m_onScreen)
+            return SpriteLayer::paintSurface(region);
+        if (!prepare() || m_state == State::Refused || !m_windowPicture) {
+            // The window is not as it looked beforehand: Qt paints it after all.
+            m_onScreen = false;
+            m_surface->setAttribute(Qt::WA_PaintOnScreen, false);
+            m_surface->update();
+            return;
+        }
+        paintNative(region);
+    }
+
 protected:
     void pictureChanged(int k) override {
         m_pix[k].stale = true;
@@ -118,7 +138,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // The toolkit answers an exposure from its own copy of the window, which does not hold
         // what the steps drew: let it paint the surface afresh first.
-        if (event->type() == QEvent::Expose && watched == m_handle)
+        if (event->type() == QEvent::Expose && watched == m_handle && !m_onScreen)
             m_surface->update();
         if (watched == m_surface) {
             if (event->type() == QEvent::MouseMove)
@@ -266,23 +286,34 @@ private:
     // Whether the window takes pixels as the toolkit's images hold them: true colour with
     // 8 bits per channel, 32 bits per pixel, least significant byte first, like this machine.
     bool visualFits() {
-        if (m_surface->devicePixelRatioF() != 1 || Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
-            return false;
         auto* attrs =
             xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, m_window), nullptr);
         auto* geometry = xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, m_window), nullptr);
-        const xcb_visualid_t visual = attrs ? attrs->visual : 0;
-        m_visual = visual;
+        m_visual = attrs ? attrs->visual : 0;
         m_depth = geometry ? geometry->depth : 0;
         std::free(attrs);
         std::free(geometry);
+        return fits(m_visual, m_depth);
+    }
+
+    // The same for the screen's own visual, which Qt gives its windows, before there is one;
+    // and whether the server draws glyphs.
+    bool rootFits() {
+        const xcb_query_extension_reply_t* render = xcb_get_extension_data(m_c, &xcb_render_id);
+        const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        return render && render->present && root && fits(root->root_visual, root->root_depth);
+    }
+
+    bool fits(xcb_visualid_t visual, std::uint8_t depth) {
+        if (m_surface->devicePixelRatioF() != 1 || Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
+            return false;
         const xcb_setup_t* setup = xcb_get_setup(m_c);
         if (!visual || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST ||
-            (m_depth != 24 && m_depth != 32))
+            (depth != 24 && depth != 32))
             return false;
         bool format = false;
         for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
-            if (f.data->depth == m_depth)
+            if (f.data->depth == depth)
                 format = f.data->bits_per_pixel == 32;
         if (!format)
             return false;
@@ -294,7 +325,7 @@ private:
                         if (t->_class != XCB_VISUAL_CLASS_TRUE_COLOR || t->red_mask != 0xFF0000 ||
                             t->green_mask != 0xFF00 || t->blue_mask != 0xFF)
                             return false;
-                        m_pixel = m_background.rgb() | (m_depth == 32 ? 0xFF000000u : 0u);
+                        m_pixel = m_background.rgb() | (depth == 32 ? 0xFF000000u : 0u);
                         return true;
                     }
         return false;
@@ -490,6 +521,60 @@ private:
                     reinterpret_cast<const std::uint8_t*>(elements[g].data()));
     }
 
+    // Draws region of the window afresh: the background, then each glyph over it; a sprite whose
+    // ink meets another's, or that is no glyph, is composed in the program.
+    void paintNative(const QRegion& region) {
+        for (int k = 0; k < m_count; ++k)
+            if (m_pix[k].stale)
+                upload(k);
+        std::vector<xcb_rectangle_t> rects;
+        for (const QRect& r : region) {
+            const QRect w = r.translated(m_origin);
+            rects.push_back(
+                {int16_t(w.x()), int16_t(w.y()), uint16_t(w.width()), uint16_t(w.height())});
+        }
+        xcb_poly_fill_rectangle(m_c, m_window, m_gcWindow, uint32_t(rects.size()), rects.data());
+        std::array<GlyphElement, kMaxSprites> elements;
+        int count = 0;
+        QPoint pen(0, 0);
+        std::vector<QRect> composed;
+        for (int k = 0; k < m_count; ++k) {
+            const QRect ink = inkNow(k);
+            if (ink.isEmpty() || !region.intersects(ink))
+                continue;
+            bool alone = asGlyph(k);
+            for (int j = 0; j < m_count && alone; ++j)
+                alone = j == k || !inkNow(j).intersects(ink);
+            if (!alone) {
+                for (const QRect& r : region)
+                    if (r.intersects(ink))
+                        composed.push_back(r & ink);
+                continue;
+            }
+            const QPoint at = ink.topLeft() + m_origin;
+            GlyphElement& e = elements[count++];
+            e.dx = int16_t(at.x() - pen.x());
+            e.dy = int16_t(at.y() - pen.y());
+            e.glyph = std::uint32_t(k + 1);
+            pen = at;
+        }
+        if (count) {
+            // Over the background only where asked, then back to the whole surface.
+            xcb_render_set_picture_clip_rectangles(m_c, m_windowPicture, 0, 0,
+                                                   uint32_t(rects.size()), rects.data());
+            xcb_render_composite_glyphs_32(m_c, XCB_RENDER_PICT_OP_OVER, m_white, m_windowPicture,
+                                           0, m_glyphSet, 0, 0,
+                                           uint32_t(count * sizeof(GlyphElement)),
+                                           reinterpret_cast<const std::uint8_t*>(elements.data()));
+            const xcb_rectangle_t clip{int16_t(m_clip.x()), int16_t(m_clip.y()),
+                                       uint16_t(m_clip.width()), uint16_t(m_clip.height())};
+            xcb_render_set_picture_clip_rectangles(m_c, m_windowPicture, 0, 0, 1, &clip);
+        }
+        for (const QRect& r : composed)
+            compose(r);
+        xcb_flush(m_c);
+    }
+
     // Puts r of the surface, drawn in the program as a paint event would, into the window.
     void compose(const QRect& r) {
         const QRect part = r & QRect(QPoint(0, 0), m_surface->size());
@@ -524,6 +609,7 @@ private:
     QRect m_cursorBox{-32, -32, 64, 64};
     std::uint32_t m_pixel = 0;
     const bool m_black = m_background.rgb() == 0xFF000000u;
+    bool m_onScreen = false; // the layer draws the window's paint events
     std::size_t m_maxRequestBytes = 262144;
     QPoint m_origin{-1, -1}; // the surface's top-left corner in its window
     QRect m_clip;
