@@ -7,8 +7,9 @@
 # scheduler's nanosecond counters), wake-ups a second of the program's main thread and of all
 # its threads (voluntary context switches), start-up (mapped, painted), peak memory in picture
 # mode (VmHWM, band command included) and resident memory 3 s after the switch to the animation
-# (VmRSS). Then, unless FLOORBENCH_CALLGRIND=0, instructions per step of each under callgrind
-# (bench/framecost.sh).
+# (VmRSS). FLOORBENCH_BASELINE=path/to/pavonel runs another build the same way in each round
+# (say, the last release), reported as "baseline". Then, unless FLOORBENCH_CALLGRIND=0,
+# instructions per step of each under callgrind (bench/framecost.sh).
 # Run on demand after a build:  bench/floorbench.sh [build-dir]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,9 +34,9 @@ convert -size 1920x1080 gradient:orange-purple -attenuate 0.4 +noise Gaussian -q
     "$work/picture.jpg"
 
 # Nanoseconds on a CPU of every thread of a process.
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s + 0}'; }
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f\n", s}'; }
 main_wakes() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$1/status"; }
-all_wakes() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s + 0}'; }
+all_wakes() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {printf "%.0f\n", s}'; }
 kb() { awk -v k="$2" '$1 == k ":" {print $2}' "/proc/$1/status"; }
 # One sample over $seconds of the program $1: "cpu% xcpu% mainwakes/s allwakes/s".
 sample() {
@@ -54,6 +55,35 @@ results="$work/results"
 : >"$results"
 record() { echo "$*" >>"$results"; } # size what value...
 
+# One round of the program in $1 (its copy of pavonel there), recorded with the prefix $2:
+# start-up, picture mode with the band turned on by its command, then the animation.
+run_pavonel() {
+    local folder=$1 tag=$2
+    mkdir -p "$folder/$(id -un)"
+    printf '[Pavonel]\r\nImage=%s\r\nText=0\r\n' "$work/picture.jpg" >"$folder/$(id -un)/Pavonel.ini"
+    read -r app_pid mapped painted < <(cd "$folder" &&
+        "$build/bench/startwatch" 10 10 FFA500 $((w - 10)) $((h - 10)) 800080 70 5000 -- ./pavonel)
+    record "$size ${tag}start $mapped $painted"
+    sleep 2
+    xdotool mousemove $((w / 2)) $((h / 2)) click 3
+    sleep 0.3
+    xdotool key f # the band on
+    sleep 2
+    record "$size ${tag}picture $(sample "$app_pid")"
+    record "$size ${tag}picturehwm $(kb "$app_pid" VmHWM)"
+    xdotool mousemove $((w / 2)) $((h / 3)) click 3
+    sleep 0.3
+    xdotool key a Return # the first of the two (&A) commands: the animation
+    wait_for xdotool search --name '^frmMain$'
+    sleep 3
+    record "$size ${tag}animationrss $(kb "$app_pid" VmRSS)"
+    record "$size ${tag}animation $(sample "$app_pid")"
+    record "$size ${tag}animationhwm $(kb "$app_pid" VmHWM)"
+    xdotool key Escape
+    wait_for test ! -e "/proc/$app_pid" || kill "$app_pid"
+    app_pid=
+}
+
 for size in $sizes; do
     w=${size%x*}; h=${size#*x}
     exec 3< <(Xvfb -displayfd 1 -screen 0 "${size}x24" -nolisten tcp 2>/dev/null & echo "pid $!")
@@ -63,6 +93,10 @@ for size in $sizes; do
     folder="$work/$size"
     mkdir -p "$folder/$(id -un)"
     cp "$build/src/pavonel" "$folder/"
+    if [ -n "${FLOORBENCH_BASELINE:-}" ]; then
+        mkdir -p "$folder/baseline"
+        cp "$FLOORBENCH_BASELINE" "$folder/baseline/pavonel"
+    fi
     for round in $(seq "$rounds"); do
         echo "== $size round $round" >&2
         "$build/bench/floor" &
@@ -72,28 +106,8 @@ for size in $sizes; do
         kill "$app_pid"; wait "$app_pid" 2>/dev/null || true
         app_pid=
 
-        printf '[Pavonel]\r\nImage=%s\r\nText=0\r\n' "$work/picture.jpg" >"$folder/$(id -un)/Pavonel.ini"
-        read -r app_pid mapped painted < <(cd "$folder" &&
-            "$build/bench/startwatch" 10 10 FFA500 $((w - 10)) $((h - 10)) 800080 70 5000 -- ./pavonel)
-        record "$size start $mapped $painted"
-        sleep 2
-        xdotool mousemove $((w / 2)) $((h / 2)) click 3
-        sleep 0.3
-        xdotool key f # the band on
-        sleep 2
-        record "$size picture $(sample "$app_pid")"
-        record "$size picturehwm $(kb "$app_pid" VmHWM)"
-        xdotool mousemove $((w / 2)) $((h / 3)) click 3
-        sleep 0.3
-        xdotool key a Return # the first of the two (&A) commands: the animation
-        wait_for xdotool search --name '^frmMain$'
-        sleep 3
-        record "$size animationrss $(kb "$app_pid" VmRSS)"
-        record "$size animation $(sample "$app_pid")"
-        record "$size animationhwm $(kb "$app_pid" VmHWM)"
-        xdotool key Escape
-        wait_for test ! -e "/proc/$app_pid" || kill "$app_pid"
-        app_pid=
+        run_pavonel "$folder" ""
+        [ -n "${FLOORBENCH_BASELINE:-}" ] && run_pavonel "$folder/baseline" baseline
     done
     kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true
     xvfb_pid=
@@ -119,17 +133,20 @@ for size in dict.fromkeys(r[0] for r in rows):
     print(f"\n{size}")
     def col(what, k):
         return [float(r[2 + k]) for r in rows if r[0] == size and r[1] == what]
-    print(f"  {'':10} {'program CPU %':>22} {'X server CPU %':>22} {'wake-ups/s main':>22} {'all threads':>22}")
-    for what in ("floor", "animation", "picture"):
-        print(f"  {what:10} " + " ".join(f"{mmm(col(what, k), '{:.2f}' if k < 2 else '{:.0f}'):>22}" for k in range(4)))
+    print(f"  {'':18} {'program CPU %':>22} {'X server CPU %':>22} {'wake-ups/s main':>22} {'all threads':>22}")
+    tags = [""] + (["baseline"] if col("baselinestart", 0) else [])
+    for what in ["floor"] + [t + m for t in tags for m in ("animation", "picture")]:
+        print(f"  {what:18} " + " ".join(f"{mmm(col(what, k), '{:.2f}' if k < 2 else '{:.0f}'):>22}" for k in range(4)))
     for what in ("animation", "picture"):
         fa, fx = statistics.median(col("floor", 0)), statistics.median(col("floor", 1))
         a, x = statistics.median(col(what, 0)), statistics.median(col(what, 1))
         print(f"  {what} / floor (medians): program {a / fa:.2f}x, X server {x / fx:.2f}x")
-    print(f"  start-up ms: mapped {mmm(col('start', 0), '{:.0f}')}, painted {mmm(col('start', 1), '{:.0f}')}")
-    print(f"  VmHWM picture mode, band on: {mmm([k / 1024 for k in col('picturehwm', 0)], '{:.1f}')} MB")
-    print(f"  VmRSS animation, 3 s after the switch: {mmm([k / 1024 for k in col('animationrss', 0)], '{:.1f}')} MB")
-    print(f"  VmHWM after both modes: {mmm([k / 1024 for k in col('animationhwm', 0)], '{:.1f}')} MB")
+    for t in tags:
+        name = t or "this build"
+        print(f"  {name}: start-up ms: mapped {mmm(col(t + 'start', 0), '{:.0f}')}, painted {mmm(col(t + 'start', 1), '{:.0f}')}")
+        print(f"  {name}: VmHWM picture mode, band on: {mmm([k / 1024 for k in col(t + 'picturehwm', 0)], '{:.1f}')} MB")
+        print(f"  {name}: VmRSS animation, 3 s after the switch: {mmm([k / 1024 for k in col(t + 'animationrss', 0)], '{:.1f}')} MB")
+        print(f"  {name}: VmHWM after both modes: {mmm([k / 1024 for k in col(t + 'animationhwm', 0)], '{:.1f}')} MB")
 EOF
 if [ -f "$work/callgrind" ]; then
     echo
