@@ -113,8 +113,10 @@ private slots:
         QTest::addColumn<platform::screen::Metrics>("screen");
         QTest::addColumn<bool>("byCommand");
         const QRect s = QGuiApplication::primaryScreen()->geometry();
-        const platform::screen::Metrics bottom{s, s.adjusted(0, 0, 0, -40), 15, 15};
-        const platform::screen::Metrics right{s, s.adjusted(0, 0, -40, 0), 15, 15};
+        platform::screen::Metrics bottom, right;
+        bottom.geometry = right.geometry = s;
+        bottom.workArea = s.adjusted(0, 0, 0, -40);
+        right.workArea = s.adjusted(0, 0, -40, 0);
         QTest::newRow("panel at the bottom, band from the load") << bottom << false;
         QTest::newRow("panel at the right, band by the command") << right << true;
     }
