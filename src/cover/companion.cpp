@@ -3,6 +3,7 @@
 #include "cover/controls.h"
 #include "cover/coverForm.h"
 #include "cover/keyFilter.h"
+#include "cover/mIcon.h"
 #include "platform/window.h"
 
 #include <QIcon>
@@ -17,7 +18,7 @@ namespace window = platform::window;
 Companion::Companion(CoverForm& owner, const platform::screen::Metrics& monitor)
     : m_owner(owner), m_monitor(monitor) {
     setWindowTitle(owner.windowTitle());
-    setWindowIcon(QIcon(QStringLiteral(":/pavonel.png")));
+    setWindowIcon(programIcon());
     setFocusPolicy(Qt::StrongFocus);
     // Mapped without taking the focus from the form's window.
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -67,15 +68,11 @@ void PictureCompanion::resizeEvent(QResizeEvent* event) {
 }
 
 StarCompanion::StarCompanion(CoverForm& owner, const platform::screen::Metrics& monitor)
-    : Companion(owner, monitor) {
+    : Companion(owner, monitor), m_stars(this) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void StarCompanion::step() {
-    const QRegion dirty = m_stars.step(width(), m_monitor);
-    if (!dirty.isEmpty() && isVisible())
-        repaint(dirty);
-}
+void StarCompanion::step() { m_stars.step(width(), m_monitor); }
 
 void StarCompanion::resizeEvent(QResizeEvent* event) {
     Companion::resizeEvent(event);
@@ -83,10 +80,7 @@ void StarCompanion::resizeEvent(QResizeEvent* event) {
     update();
 }
 
-void StarCompanion::paintEvent(QPaintEvent* event) {
-    QPainter p(this);
-    m_stars.paint(p, event->region());
-}
+void StarCompanion::paintEvent(QPaintEvent* event) { m_stars.paint(event->region()); }
 
 void StarCompanion::mousePressEvent(QMouseEvent* event) {
     event->accept();

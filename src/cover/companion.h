@@ -66,6 +66,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // The layer paints; where it paints the window itself, Qt asks for no engine of its own.
+    QPaintEngine* paintEngine() const override { return nullptr; }
 
 private:
     StarSprites m_stars;

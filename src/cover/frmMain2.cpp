@@ -17,7 +17,8 @@ namespace cover {
 namespace screen = platform::screen;
 namespace window = platform::window;
 
-frmMain2::frmMain2() : CoverForm(QStringLiteral("frmMain")), lblStar(m_stars.labels) {
+frmMain2::frmMain2()
+    : CoverForm(QStringLiteral("frmMain")), lblStar(m_stars.labels), m_stars(this) {
     // The paint event fills its own background.
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The designed places; the first layout replaces them before anything is seen.
@@ -58,19 +59,13 @@ void frmMain2::resizeEvent(QResizeEvent* event) {
 
 void frmMain2::timStar_Timer() {
     // The screen's metrics once per step, not once per conversion.
-    const QRegion dirty = m_stars.step(width(), screen::metrics());
-    // At once: update() would post an event and wake the event loop once more per step.
-    if (!dirty.isEmpty())
-        repaint(dirty);
+    m_stars.step(width(), screen::metrics());
     // One timer for every monitor: one wake-up per step, however many there are.
     for (Companion* c : companions())
         static_cast<StarCompanion*>(c)->step();
 }
 
-void frmMain2::paintEvent(QPaintEvent* event) {
-    QPainter p(this);
-    m_stars.paint(p, event->region());
-}
+void frmMain2::paintEvent(QPaintEvent* event) { m_stars.paint(event->region()); }
 
 void frmMain2::mousePressEvent(QMouseEvent* event) {
     event->accept();

@@ -24,6 +24,8 @@ public:
     QTimer* timStar;
 
     const StarField& field() const { return m_stars.field; }
+    // What draws the dots; for tests.
+    const platform::window::SpriteLayer& stars() const { return m_stars.layer(); }
     // One drift step here and on the companions, drawn at once where the dots' ink changed;
     // timStar calls it every 10 ms.
     void timStar_Timer();
