@@ -8,27 +8,6 @@
 #include <QPainter>
 
 namespace cover {
-namespace {
-
-// The bounding box of the pixels whose alpha is not 0.
-QRect inkBounds(const QImage& picture) {
-    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
-    int left = image.width(), right = -1, top = image.height(), bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(line[x]) == 0)
-                continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
-} // namespace
 
 CaptionLabel::CaptionLabel(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_NoSystemBackground);
@@ -118,7 +97,7 @@ void DrawnLabel::render() {
     p.setPen(m_colour);
     p.drawText(QRect(QPoint(0, 0), m_rect.size()), Qt::AlignLeft | Qt::AlignVCenter, m_caption);
     p.end();
-    m_ink = inkBounds(m_pixmap.toImage());
+    m_ink = platform::window::inkBounds(m_pixmap.toImage());
 }
 
 StretchedImage::StretchedImage(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }

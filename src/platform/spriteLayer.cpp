@@ -8,9 +8,7 @@
 #include <QWidget>
 
 namespace platform::window {
-namespace {
 
-// The bounding box of the pixels whose alpha is not 0.
 QRect inkBounds(const QImage& picture) {
     const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
     int left = image.width(), right = -1, top = image.height(), bottom = -1;
@@ -27,6 +25,8 @@ QRect inkBounds(const QImage& picture) {
     }
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
+
+namespace {
 
 class QtSpriteLayer : public SpriteLayer {
 public:

@@ -3,6 +3,7 @@
 #include "platform/dirtyBands.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPixmap>
 #include <QRect>
 #include <array>
@@ -19,6 +20,9 @@ class QWidget;
 // few requests, one write, no round trip), past the toolkit's painting; elsewhere the surface is
 // repainted where sprites moved.
 namespace platform::window {
+
+// The bounding box of the pixels of picture whose alpha is not 0; empty when there are none.
+QRect inkBounds(const QImage& picture);
 
 class SpriteLayer {
 public:
