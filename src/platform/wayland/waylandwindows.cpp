@@ -77,11 +77,55 @@ public:
     }
 };
 
+// Without the layer shell a pop-up is drawn just above the window it is transient for, and Qt
+// gives a menu with no shown parent the cover that had the keys: over another output's cover it
+// would lie beneath that one. A pop-up of the covers belongs to the cover of its own output.
+class PopupParenter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Shown before the native window is mapped, when its role is given.
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        const Qt::WindowType type = w->windowType();
+        QWindow* handle = w->windowHandle();
+        if (!w->isWindow() || (type != Qt::Popup && type != Qt::ToolTip) || !handle)
+            return false;
+        QWindow* parent = handle->transientParent();
+        while (parent && !parent->isVisible())
+            parent = parent->transientParent();
+        // A pop-up of a dialog stays the dialog's.
+        if (parent && !coverOf(parent))
+            return false;
+        const QPoint at = w->geometry().topLeft();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (isCover(top) && top->isVisible() && top->windowHandle() &&
+                top->geometry().contains(at)) {
+                if (handle->transientParent() != top->windowHandle())
+                    handle->setTransientParent(top->windowHandle());
+                break;
+            }
+        return false;
+    }
+
+private:
+    static QWidget* coverOf(const QWindow* window) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (isCover(top) && top->windowHandle() == window)
+                return top;
+        return nullptr;
+    }
+};
+
 class WaylandWindowSystem : public WindowSystem {
 public:
     WaylandWindowSystem() {
-        if (!layerShellAvailable())
+        if (!layerShellAvailable()) {
+            qApp->installEventFilter(new PopupParenter(qApp));
             return;
+        }
         // Windows with this hint get no xdg-shell role from Qt; the layer shell gives theirs.
         qputenv("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1");
         qApp->installEventFilter(new OverWatcher(qApp));
