@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# The real program on a Wayland compositor without the layer shell (weston's desktop shell, two
+# outputs), natively through Qt's Wayland plugin: there the covers ask xdg-shell for the
+# full-screen state on their output and the dialogs are transient for them. Weston runs with its
+# X11 back end in an Xvfb of its own, one X window per output: xdotool's pointer and keys reach it
+# as a seat's, and the screenshots of the X screen are what weston drew. Every pixel of both
+# outputs is the cover's in picture and in animation mode, the panel included; a right click
+# opens the menu on the output clicked; the transparency command writes "Transparent=1" at once
+# and the cover still takes the clicks; the picture dialog and the about box show above the
+# covers; a letter leaves it running; Esc ends it. Exits 77 (skipped) where weston or the tools
+# are missing.
+#   cover_weston_e2e.sh <pavonel binary>
+set -uo pipefail
+binary=$1
+for tool in weston weston-info Xvfb xdotool xwininfo convert import setpriv; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (scripts/setup installs weston, xvfb, xdotool, imagemagick)"
+        exit 77
+    fi
+done
+if ! compgen -G "/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so" >/dev/null; then
+    echo "SKIP: Qt's Wayland platform plugin is not installed (scripts/setup installs qt6-wayland)"
+    exit 77
+fi
+
+work=$(mktemp -d)
+xvfb_pid=
+weston_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    # PAVONEL_E2E_SHOTS=folder keeps the screenshots for a look.
+    [ -n "${PAVONEL_E2E_SHOTS:-}" ] && mkdir -p "$PAVONEL_E2E_SHOTS" &&
+        cp "$work"/shot*.png "$PAVONEL_E2E_SHOTS/" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/pavonel.log" ] && sed 's/^/  pavonel: /' "$work/pavonel.log" | tail -20
+    [ -f "$work/weston.log" ] && sed 's/^/  weston: /' "$work/weston.log" | tail -5
+    exit 1
+}
+until_true() { # polls a condition every 50 ms for at most $1 seconds
+    local deadline=$((SECONDS + $1)); shift
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    "$@" >/dev/null 2>&1
+}
+
+# Two outputs of 1280x800, side by side on an X screen of exactly their size.
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 2560x800x24 -nolisten tcp -ac 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+read -r -t 20 display <"$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$display"
+
+# Weston refuses to run as root: it runs as nobody, in a runtime folder of its own.
+mkdir -p "$work/weston" "$work/client-runtime"
+chmod 755 "$work" "$work/weston"
+chmod 700 "$work/weston" "$work/client-runtime"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    chown nobody:nogroup "$work/weston"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+env -i PATH="$PATH" HOME="$work/weston" XDG_RUNTIME_DIR="$work/weston" DISPLAY="$DISPLAY" \
+    "${as_user[@]}" weston --backend=x11-backend.so --use-pixman --width=1280 --height=800 \
+    --output-count=2 --socket=wayland-1 --no-config >"$work/weston.log" 2>&1 &
+weston_pid=$!
+export WAYLAND_DISPLAY="$work/weston/wayland-1" XDG_RUNTIME_DIR="$work/client-runtime"
+output_window() { xwininfo -root -tree | awk -v n="screen$1\"" '$2 ~ /Weston/ && index($0, n) { print $1 }'; }
+outputs_up() { [ -S "$WAYLAND_DISPLAY" ] && [ -n "$(output_window 0)" ] && [ -n "$(output_window 1)" ]; }
+until_true 10 outputs_up || fail "weston did not start"
+# Weston places its outputs side by side; the X windows showing them all start at the origin.
+xdotool windowmove "$(output_window 1)" 1280 0 || fail "the second output's window did not move"
+globals=$(weston-info 2>&1) || fail "weston-info: $globals"
+echo "$globals" | grep -q "'xdg_wm_base'" || fail "weston offers no xdg-shell"
+# The case under test: no layer shell, so the covers take the xdg-shell path.
+! echo "$globals" | grep -q "'zwlr_layer_shell_v1'" || fail "weston offers the layer shell"
+[ "$(echo "$globals" | grep -c "'wl_output'")" -eq 2 ] || fail "weston has not two outputs"
+echo "weston with two outputs, xdg-shell and no layer shell"
+
+picture=c83c14
+convert -size 64x48 "xc:#$picture" "BMP3:$work/picture.bmp" || fail "no test picture"
+mkdir -p "$work/app/$(id -un)"
+cp "$binary" "$work/app/pavonel"
+ini="$work/app/$(id -un)/Pavonel.ini"
+printf '[Pavonel]\r\nImage=%s\r\n' "$work/picture.bmp" >"$ini"
+
+# Weston draws the pointer's sprite into its outputs; it rests where the test put it last, and
+# that square is left out of the checks.
+pointer_x=0 pointer_y=0
+point() { pointer_x=$1 pointer_y=$2; xdotool mousemove "$1" "$2"; }
+# A move away and back first: a surface that appeared under the resting pointer gets it then.
+click() {
+    point "$(($1 - 1))" "$2" && sleep 0.05 && point "$1" "$2" && sleep 0.05 &&
+        xdotool click "$([ "$3" = right ] && echo 3 || echo 1)"
+}
+shot() { # shot OUTPUT(0|1) -> file name of that output's picture, the pointer's square cut out
+    local f="$work/shot$(date +%s%N)-$1.png" x=$((1280 * $1))
+    import -window root -crop "1280x800+$x+0" +repage -quality 10 "$f" || return 1
+    convert "$f" -fill "#$picture" -draw "rectangle $((pointer_x - x - 2)),$((pointer_y - 2)) $((pointer_x - x + 33)),$((pointer_y + 33))" \
+        -quality 10 "$f" && echo "$f"
+}
+colours() { # the colours of an output, most frequent first, as "count hex"
+    local f
+    f=$(shot "$1") || return 1
+    convert "$f" -format '%c' histogram:info:- | sort -rn |
+        sed -E 's/^ *([0-9]+):.*#([0-9A-Fa-f]{6}).*/\1 \2/' | tr 'A-F' 'a-f'
+}
+only_colour() { # every pixel of output $1 is colour $2
+    local c
+    c=$(colours "$1") || return 1
+    [ "$(echo "$c" | wc -l)" -eq 1 ] && [ "$(echo "$c" | cut -d' ' -f2)" = "$2" ]
+}
+grey() { [ "${1:0:2}" = "${1:2:2}" ] && [ "${1:2:2}" = "${1:4:2}" ]; }
+# Black with grey dots (the pointer's square is painted over with the picture's colour).
+star_field() {
+    local count hex total=0 black=0
+    while read -r count hex; do
+        [ "$hex" = "$picture" ] && continue
+        grey "$hex" || return 1
+        total=$((total + count))
+        [ "$hex" = 000000 ] && black=$count
+    done < <(colours "$1")
+    [ "$total" -gt 0 ] && [ $((black * 10)) -ge $((total * 9)) ]
+}
+# Nearly black all over: the picture drawn at the lowest opacity over the compositor's black.
+dimmed() {
+    local count hex
+    while read -r count hex; do
+        [ "$hex" = "$picture" ] && [ "$count" -le 1296 ] && continue
+        [ $((16#${hex:0:2})) -le 4 ] && [ $((16#${hex:2:2})) -le 4 ] && [ $((16#${hex:4:2})) -le 4 ] || return 1
+    done < <(colours "$1")
+}
+pixel() { # pixel OUTPUT X Y (within the output) -> hex
+    local f
+    f=$(shot "$1") || return 1
+    convert "$f" -crop "1x1+$2+$3" -format '%[hex:p{0,0}]' info: | cut -c1-6 | tr 'A-F' 'a-f'
+}
+not_pixel() { [ "$(pixel "$1" "$2" "$3")" != "$4" ]; }
+is_pixel() { [ "$(pixel "$1" "$2" "$3")" = "$4" ]; }
+both() { "$1" 0 "${@:2}" && "$1" 1 "${@:2}"; }
+# The face colour of the program's own windows, in more than a menu's share of an output.
+face() { [ "$(colours "$1" | awk '$2 == "efefef" { print $1 }')" -gt 20000 ] 2>/dev/null; }
+no_face() { ! face "$1"; }
+running() { kill -0 "$app_pid" 2>/dev/null; }
+
+point 1270 790
+(cd "$work/app" && exec env -u DISPLAY QT_QPA_PLATFORM=wayland ./pavonel) >"$work/pavonel.log" 2>&1 &
+app_pid=$!
+until_true 10 both only_colour "$picture" ||
+    fail "picture mode: the outputs are not all the picture's: $(colours 0 | head -3 | tr '\n' ' ')/ $(colours 1 | head -3 | tr '\n' ' ')"
+echo "picture mode: every pixel of both outputs is the picture, the panel's included"
+
+click 640 400 right
+until_true 5 not_pixel 0 700 420 "$picture" || fail "a right click opened no menu"
+xdotool key Escape # closes the menu, not the program
+until_true 5 both only_colour "$picture" || fail "the menu stayed"
+running || fail "Esc in the menu ended the program"
+click $((1280 + 640)) 300 right
+until_true 5 not_pixel 1 700 320 "$picture" || fail "a right click on the second output opened no menu there"
+xdotool key Escape
+until_true 5 both only_colour "$picture" || fail "the menu on the second output stayed"
+echo "a right click opens the menu above the cover of the output clicked"
+
+click 640 400 right
+until_true 5 not_pixel 0 700 420 "$picture" || fail "no menu for the transparency command"
+xdotool key t # "背景を透明にする(&T)"
+transparent() { grep -q $'^Transparent=1\r$' "$ini"; }
+until_true 5 transparent || fail "Transparent=1 was not written: $(cat "$ini")"
+# Weston's desktop shell puts black beneath a full-screen window: the desktop cannot show.
+until_true 5 both dimmed || fail "the cover did not turn translucent: $(colours 0 | head -3 | tr '\n' ' ')"
+click 640 400 right
+until_true 5 not_pixel 0 700 420 "$(pixel 0 5 5)" || fail "a right click on the translucent cover opened no menu"
+xdotool key t
+opaque() { grep -q $'^Transparent=0\r$' "$ini"; }
+until_true 5 opaque || fail "Transparent=0 was not written: $(cat "$ini")"
+until_true 5 both only_colour "$picture" || fail "the cover did not come back opaque"
+echo "the transparency command writes Transparent=1 at once; the translucent cover takes the clicks"
+
+click 640 400 right
+until_true 5 not_pixel 0 700 420 "$picture" || fail "no menu for the picture dialog"
+xdotool key g # "背景画像を選択する(&G)..."
+until_true 5 face 0 || fail "the picture dialog did not show above the cover"
+xdotool key Escape
+until_true 5 no_face 0 || fail "the cancelled dialog stayed"
+running || fail "Esc in the dialog ended the program"
+echo "the picture dialog shows above the cover; cancelled, it goes"
+
+click 640 400 right
+until_true 5 not_pixel 0 700 420 "$picture" || fail "no menu for the animation"
+xdotool key a Return # the first of the two (&A) commands: the animation
+until_true 10 both star_field ||
+    fail "animation mode: the outputs are not all the star field's: $(colours 0 | head -3 | tr '\n' ' ')/ $(colours 1 | head -3 | tr '\n' ' ')"
+echo "animation mode: every pixel of both outputs is the star field's"
+
+click $((1280 + 640)) 300 right
+until_true 5 not_pixel 1 700 320 000000 || fail "a right click on the second star field opened no menu"
+xdotool key Escape
+until_true 5 both star_field || fail "the menu on the second star field stayed"
+# Only on the first output: weston 10 lowers the full-screen windows of its first output for
+# any new window, whichever output it puts that window on.
+click 640 400 right
+until_true 5 not_pixel 0 700 420 000000 || fail "a right click on the star field opened no menu"
+xdotool key a # "バージョン情報(&A)..."
+until_true 5 face 0 || fail "the about box did not show above the cover"
+xdotool key Return # its OK button
+until_true 5 no_face 0 || fail "the about box stayed after OK"
+echo "the about box shows above the cover and closes with OK"
+
+# Weston gives the keys back to the cover once the closed box has faded out.
+sleep 1.5
+xdotool key a
+sleep 0.3 # a key that would end it would have done so by now
+running || fail "a letter key ended the program"
+xdotool key Escape
+gone() { ! running; }
+until_true 10 gone || fail "Esc did not end the program (the keys did not come back to the cover)"
+wait "$app_pid"
+status=$?
+app_pid=
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+echo "a letter key leaves it running; Esc ends it"
+echo "PASS"
