@@ -17,21 +17,9 @@ build=$(cd "${1:-$top/build}" && pwd)
 rounds=${ROUNDS:-3}
 seconds=${SECONDS_PER_ROUND:-20}
 sizes=${FLOORBENCH_SIZES:-1920x1080 3840x2160}
-for tool in Xvfb xdotool convert python3; do
-    command -v "$tool" >/dev/null || { echo "floorbench: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
-done
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-convert -size 1920x1080 gradient:orange-purple -attenuate 0.4 +noise Gaussian -quality 90 \
-    "$work/picture.jpg"
+source "$top/bench/lib.sh"
+need_tools floorbench Xvfb xdotool convert python3
+make_picture "$work/picture.jpg"
 
 # Nanoseconds on a CPU of every thread of a process.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f\n", s}'; }
@@ -86,13 +74,9 @@ run_pavonel() {
 
 for size in $sizes; do
     w=${size%x*}; h=${size#*x}
-    exec 3< <(Xvfb -displayfd 1 -screen 0 "${size}x24" -nolisten tcp 2>/dev/null & echo "pid $!")
-    read -r _ xvfb_pid <&3
-    read -r display <&3
-    export DISPLAY=":$display"
+    start_xvfb -screen 0 "${size}x24"
     folder="$work/$size"
-    mkdir -p "$folder/$(id -un)"
-    cp "$build/src/pavonel" "$folder/"
+    copy_program "$folder"
     if [ -n "${FLOORBENCH_BASELINE:-}" ]; then
         mkdir -p "$folder/baseline"
         cp "$FLOORBENCH_BASELINE" "$folder/baseline/pavonel"
@@ -109,8 +93,7 @@ for size in $sizes; do
         run_pavonel "$folder" ""
         [ -n "${FLOORBENCH_BASELINE:-}" ] && run_pavonel "$folder/baseline" baseline
     done
-    kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
+    stop_xvfb
 done
 
 if [ "${FLOORBENCH_CALLGRIND:-1}" != 0 ]; then

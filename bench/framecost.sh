@@ -18,12 +18,9 @@ w=${size%x*}; h=${size#*x}
 for tool in Xvfb xdotool convert valgrind callgrind_control python3; do
     command -v "$tool" >/dev/null || { echo "framecost: $tool is missing" >&2; exit 1; }
 done
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
+source "$top/bench/lib.sh"
 cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    stop_processes
     sleep 1
     [ -n "${FRAMECOST_KEEP:-}" ] && cp "$work"/*.out* "$FRAMECOST_KEEP"/ 2>/dev/null
     rm -rf "$work"
@@ -37,8 +34,7 @@ exec 3< <($cg --callgrind-out-file="$work/x.out" Xvfb -displayfd 1 -screen 0 "${
 read -r _ xvfb_pid <&3
 read -r display <&3
 export DISPLAY=":$display"
-mkdir -p "$work/$(id -un)"
-cp "$build/src/pavonel" "$work/"
+copy_program "$work"
 printf '[Pavonel]\r\nImage=%s\r\nText=0\r\n' "$work/picture.jpg" >"$work/$(id -un)/Pavonel.ini"
 if [ "$mode" = floor ]; then
     $cg --callgrind-out-file="$work/app.out" "$build/bench/floor" >/dev/null 2>&1 &

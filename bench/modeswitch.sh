@@ -11,18 +11,9 @@ switches=${2:-1000}
 for tool in Xvfb convert; do
     command -v "$tool" >/dev/null || { echo "modeswitch: $tool is missing" >&2; exit 1; }
 done
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-convert -size 1920x1080 gradient:orange-purple -attenuate 0.4 +noise Gaussian -quality 90 \
-    "$work/picture.jpg"
-exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null & echo "pid $!")
-read -r _ xvfb_pid <&3
-read -r display <&3
-DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$build/bench/modeswitch" "$work/picture.jpg" \
+source "$top/bench/lib.sh"
+make_picture "$work/picture.jpg"
+start_xvfb -screen 0 1920x1080x24
+QT_QPA_PLATFORM=xcb "$build/bench/modeswitch" "$work/picture.jpg" \
     "$switches" 2>/dev/null | tee "$work/table"
 awk 'NR == 3 {r = $2; h = $4} END {printf "growth from %d to %d switches: resident %d kB, heap %d kB\n", 100, $1, $2 - r, $4 - h}' "$work/table"

@@ -8,46 +8,20 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 seconds=${2:-10}
-for tool in Xvfb xdotool xrandr convert; do
-    command -v "$tool" >/dev/null || { echo "monitorbench: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
-done
-hz=$(getconf CLK_TCK)
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-convert -size 1920x1080 gradient:orange-purple -attenuate 0.4 +noise Gaussian -quality 90 \
-    "$work/picture.jpg"
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-cpu() {
-    local a0 x0 a1 x1
-    a0=$(ticks "$app_pid"); x0=$(ticks "$xvfb_pid")
-    sleep "$seconds"
-    a1=$(ticks "$app_pid"); x1=$(ticks "$xvfb_pid")
-    awk -v a=$((a1 - a0)) -v x=$((x1 - x0)) -v hz="$hz" -v s="$seconds" \
-        'BEGIN { printf "program %5.1f %%   X server %5.1f %%\n", a * 100 / hz / s, x * 100 / hz / s }'
-}
-wait_for() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done; return 1; }
+source "$top/bench/lib.sh"
+need_tools monitorbench Xvfb xdotool xrandr convert
+make_picture "$work/picture.jpg"
+cpu() { cpu_share "$seconds" "$xvfb_pid" "X server"; }
 
 for monitors in 1 2; do
     width=$((1920 * monitors))
-    exec 3< <(Xvfb -displayfd 1 -noreset -screen 0 "${width}x1080x24" -nolisten tcp 2>/dev/null & echo "pid $!")
-    read -r _ xvfb_pid <&3
-    read -r display <&3
-    export DISPLAY=":$display"
+    start_xvfb -noreset -screen 0 "${width}x1080x24"
     if [ "$monitors" = 2 ]; then
         xrandr --setmonitor A 1920/508x1080/286+0+0 screen >/dev/null
         xrandr --setmonitor B 1920/508x1080/286+1920+0 none >/dev/null
     fi
     folder="$work/$monitors"
-    mkdir -p "$folder/$(id -un)"
-    cp "$build/src/pavonel" "$folder/"
+    copy_program "$folder"
     printf '[Pavonel]\r\nImage=%s\r\nText=0\r\n' "$work/picture.jpg" >"$folder/$(id -un)/Pavonel.ini"
     (cd "$folder" && QT_QPA_PLATFORM=xcb exec ./pavonel) >/dev/null 2>&1 &
     app_pid=$!
@@ -76,6 +50,5 @@ for monitors in 1 2; do
     xdotool key Escape
     wait_for test ! -e "/proc/$app_pid" || kill "$app_pid"
     app_pid=
-    kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
+    stop_xvfb
 done

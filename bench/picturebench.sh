@@ -9,18 +9,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 runs=${2:-5}
-for tool in Xvfb xdotool convert; do
-    command -v "$tool" >/dev/null || { echo "picturebench: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
-done
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$top/bench/lib.sh"
+need_tools picturebench Xvfb xdotool convert
 
 "$build/bench/photo" 12000 9000 "$work/photo.jpg"
 convert -size 12000x9000 xc:'#ff0000' -fill '#00ff00' -draw 'rectangle 6000,0 11999,4499' \
@@ -36,8 +26,7 @@ wait_gone() { for _ in $(seq 100); do [ -e "/proc/$1" ] || return 0; sleep 0.05;
 prepare() {
     folder="$work/run"
     rm -rf "$folder"
-    mkdir -p "$folder/$(id -un)"
-    cp "$build/src/pavonel" "$folder/"
+    copy_program "$folder"
     printf '[Pavonel]\r\nImage=%s\r\nText=0\r\n' "$1" >"$folder/$(id -un)/Pavonel.ini"
 }
 band_on() {
@@ -49,10 +38,7 @@ band_on() {
 
 for size in 1920x1080 3840x2160; do
     w=${size%x*}; h=${size#*x}
-    exec 3< <(Xvfb -displayfd 1 -screen 0 "${size}x24" -nolisten tcp 2>/dev/null & echo "pid $!")
-    read -r _ xvfb_pid <&3
-    read -r display <&3
-    export DISPLAY=":$display"
+    start_xvfb -screen 0 "${size}x24"
     for picture in photo blocks; do
         if [ "$picture" = photo ]; then
             probes="10 10 FFA500 $((w - 10)) $((h - 10)) 800080"
@@ -101,6 +87,5 @@ for size in 1920x1080 3840x2160; do
     done
     echo "== $size, photo chosen in the dialog: VmHWM $(awk '{print $1}' "$work/peaks" | median) MB" \
         "(before the dialog: $(awk '{print $2}' "$work/peaks" | median) MB)"
-    kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
+    stop_xvfb
 done
