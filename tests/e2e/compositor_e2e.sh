@@ -6,48 +6,13 @@
 set -uo pipefail
 binary=$1
 cmowner=$2
-for tool in Xvfb xdotool xwininfo; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (scripts/setup installs xvfb, xdotool and x11-utils)"
-        exit 77
-    fi
-done
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+need_tools "scripts/setup installs xvfb, xdotool and x11-utils" Xvfb xdotool xwininfo
 
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cm_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$cm_pid" ] && kill "$cm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-until_true() {
-    local limit=$(($1 * 20)); shift
-    for ((i = 0; i < limit; i++)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    return 1
-}
+start_xvfb -noreset -screen 0 1280x800x24
 
-mkfifo "$work/display"
-Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-read -r -t 20 display <"$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$display"
-
-popups() { xwininfo -root -children | awk '/^ +0x/ {print $1}' | while read -r id; do
-        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' &&
-            xwininfo -id "$id" | grep -q 'IsViewable' && echo "$id"
-    done | wc -l; }
-menu_open() { [ "$(popups)" -gt 0 ]; }
-menu_closed() { [ "$(popups)" -eq 0 ]; }
-notice_up() { xdotool search --onlyvisible --name '^Pavonel$'; }
-cp "$binary" "$work/pavonel"
+copy_program "$binary" "$work"
 ini=$work/$(id -un)/Pavonel.ini
 
 # Starts the program, chooses transparency, and tells whether the notice came.
@@ -75,13 +40,14 @@ transparency_told() {
 
 "$cmowner" >"$work/cm.out" &
 cm_pid=$!
+pids+=($cm_pid)
 until_true 10 grep -qx ready "$work/cm.out" || fail "the stand-in compositing manager did not start"
 [ "$(transparency_told | tail -1)" = no ] || fail "told with a compositing manager running"
 echo "with a compositing manager: nothing said"
 
 kill "$cm_pid"
 wait "$cm_pid" 2>/dev/null
-cm_pid=
+unset 'pids[-1]'
 [ "$(transparency_told | tail -1)" = yes ] || fail "not told without a compositing manager"
 echo "without one: told"
 echo "PASS"

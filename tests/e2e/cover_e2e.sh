@@ -5,47 +5,17 @@
 #   cover_e2e.sh <pavonel binary>
 set -uo pipefail
 binary=$1
-for tool in Xvfb xdotool xwininfo xprop; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (scripts/setup installs xvfb, xdotool and x11-utils)"
-        exit 77
-    fi
-done
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+need_tools "scripts/setup installs xvfb, xdotool and x11-utils" Xvfb xdotool xwininfo xprop
 
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-# Polls a condition every 50 ms for at most $1 seconds.
-until_true() {
-    local limit=$(($1 * 20)); shift
-    for ((i = 0; i < limit; i++)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    return 1
-}
+start_xvfb -screen 0 1280x800x24
 
-# Xvfb picks a free display itself and writes its number.
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-read -r -t 20 display <"$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$display"
-
-# The program keeps its settings beneath its own folder: run a copy in the throwaway one.
-cp "$binary" "$work/pavonel"
+copy_program "$binary" "$work"
 ini="$work/$(id -un)/Pavonel.ini"
 (cd "$work" && exec ./pavonel) >"$work/pavonel.log" 2>&1 &
 app_pid=$!
 
-window_up() { xdotool search --onlyvisible --name '^Form1$'; }
 until_true 20 window_up || fail "no cover window appeared: $(cat "$work/pavonel.log")"
 win=$(xdotool search --onlyvisible --name '^Form1$' | head -1)
 geometry=$(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
@@ -56,13 +26,6 @@ xprop -id "$win" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
 [ -f "$ini" ] || fail "no settings file at $ini"
 echo "covers the screen ($geometry) and keeps out of the taskbar"
 
-# Override-redirect popups are the menu: count the mapped ones of the root's children.
-popups() { xwininfo -root -children | awk '/^ +0x/ {print $1}' | while read -r id; do
-        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' &&
-            xwininfo -id "$id" | grep -q 'IsViewable' && echo "$id"
-    done | wc -l; }
-menu_open() { [ "$(popups)" -gt 0 ]; }
-menu_closed() { [ "$(popups)" -eq 0 ]; }
 xdotool mousemove 640 400 click 3
 until_true 10 menu_open || fail "a right click opened no menu"
 echo "a right click opens the menu"
@@ -76,7 +39,6 @@ xprop -id "$win" _NET_WM_WINDOW_OPACITY | grep -q '= 16843009' ||
 echo "the transparency command wrote Transparent=1 and set opacity 1/255"
 
 # A bare X server has no compositing manager: the program says once that nothing shows through.
-notice_up() { xdotool search --onlyvisible --name '^Pavonel$'; }
 until_true 5 notice_up || fail "no notice that nothing shows through without a compositor"
 xdotool key Return
 notice_gone() { ! notice_up; }

@@ -15,23 +15,17 @@ export LC_ALL=C.UTF-8 # window names are Japanese
 binary=$1
 popup=$2
 wm=$3
-for tool in Xvfb xdotool xwininfo xprop xrandr xmessage import convert compare; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (scripts/setup installs the end-to-end tools)"
-        exit 77
-    fi
-done
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+need_tools "scripts/setup installs the end-to-end tools" \
+    Xvfb xdotool xwininfo xprop xrandr xmessage import convert compare
 if [ "$wm" != none ] && ! command -v "$wm" >/dev/null; then
     echo "SKIP: the window manager $wm is not installed (scripts/setup installs it)"
     exit 77
 fi
 
-work=$(mktemp -d)
-pids=()
-app_pid=
 cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
+    stop_processes
     # A window manager may block SIGTERM for a while: never wait for ever.
     for pid in $app_pid "${pids[@]}"; do
         for ((t = 0; t < 20; t++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
@@ -39,7 +33,6 @@ cleanup() {
     done
     rm -rf "$work"
 }
-trap cleanup EXIT
 shots=${PAVONEL_E2E_SHOTS:-}
 [ -n "$shots" ] && mkdir -p "$shots"
 fail() {
@@ -48,23 +41,9 @@ fail() {
     [ -f "$work/pavonel.log" ] && sed 's/^/  pavonel: /' "$work/pavonel.log"
     exit 1
 }
-# Polls a condition every 50 ms for at most $1 seconds.
-until_true() {
-    local limit=$(($1 * 20)); shift
-    for ((i = 0; i < limit; i++)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    return 1
-}
 
 # Two monitors on one X screen, as xrandr makes them from one output.
-mkfifo "$work/display"
-Xvfb -displayfd 3 -noreset -screen 0 3840x1080x24 -nolisten tcp 3>"$work/display" \
-    2>"$work/xvfb.log" &
-pids+=($!)
-read -r -t 20 display <"$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$display"
+start_xvfb -noreset -screen 0 3840x1080x24
 xrandr --setmonitor A 1920/508x1080/286+0+0 screen >/dev/null || fail "xrandr --setmonitor A"
 xrandr --setmonitor B 1920/508x1080/286+1920+0 none >/dev/null || fail "xrandr --setmonitor B"
 
@@ -116,7 +95,7 @@ green=33CC66
 convert -size 64x48 "xc:#$blue" "BMP3:$work/blue.bmp"
 convert -size 64x48 "xc:#$green" "BMP3:$work/green.bmp"
 echo "this is text, not a picture" >"$work/notes.bmp"
-cp "$binary" "$work/pavonel"
+copy_program "$binary" "$work"
 mkdir -p "$work/$(id -un)"
 ini="$work/$(id -un)/Pavonel.ini"
 

@@ -8,31 +8,14 @@
 set -uo pipefail
 build=$1
 cmake=${2:-cmake}
-for tool in Xvfb xdotool xwininfo; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (scripts/setup installs xvfb, xdotool and x11-utils)"
-        exit 77
-    fi
-done
-
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+need_tools "scripts/setup installs xvfb, xdotool and x11-utils" Xvfb xdotool xwininfo
+# The installed tree is made read-only: give it back before removing it.
 cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    stop_processes
     chmod -R u+w "$work" 2>/dev/null
     rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-until_true() {
-    local limit=$(($1 * 20)); shift
-    for ((i = 0; i < limit; i++)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    return 1
 }
 
 prefix=/opt/pavonel-test
@@ -62,10 +45,7 @@ zcat "$root/share/man/man1/pavonel.1.gz" | grep -q '^\.TH PAVONEL 1' || fail "th
 find "$stage" -type f | sed "s|^$stage||" | sort >"$work/installed"
 echo "installs $(wc -l <"$work/installed") files under $prefix"
 
-mkfifo "$work/display"
-Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-read -r -t 20 display <"$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+start_xvfb -noreset -screen 0 1280x800x24
 
 mkdir -p "$work/home" "$work/config"
 chmod -R a-w "$stage"
@@ -91,9 +71,7 @@ fi
     DISPLAY=":$display" QT_QPA_PLATFORM=xcb LANG=ja_JP.UTF-8 "${run[@]}" ./pavonel) \
     >"$work/pavonel.log" 2>&1 &
 app_pid=$!
-export DISPLAY=":$display"
 
-window_up() { xdotool search --onlyvisible --name '^Form1$'; }
 until_true 20 window_up || fail "no cover window appeared: $(cat "$work/pavonel.log")"
 ini=$work/config/pavonel/$user/Pavonel.ini
 [ -f "$ini" ] || fail "no settings file at $ini: $(find "$work/config") $(cat "$work/pavonel.log")"
@@ -104,12 +82,6 @@ find "$stage" -type f | sed "s|^$stage||" | sort | diff "$work/installed" - >/de
     fail "the program wrote beneath its installed folder: $(find "$stage" -newer "$work/installed")"
 echo "started from a read-only folder; settings in \$XDG_CONFIG_HOME/pavonel/$user/Pavonel.ini"
 
-popups() { xwininfo -root -children | awk '/^ +0x/ {print $1}' | while read -r id; do
-        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' &&
-            xwininfo -id "$id" | grep -q 'IsViewable' && echo "$id"
-    done | wc -l; }
-menu_open() { [ "$(popups)" -gt 0 ]; }
-notice_up() { xdotool search --onlyvisible --name '^Pavonel$'; }
 notice_gone() { ! notice_up; }
 choose_transparency() {
     xdotool mousemove 640 400 click 3

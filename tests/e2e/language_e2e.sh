@@ -10,44 +10,12 @@
 #   language_e2e.sh <pavonel binary>
 set -uo pipefail
 binary=$1
-for tool in Xvfb xdotool xwininfo xprop; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (scripts/setup installs xvfb, xdotool and x11-utils)"
-        exit 77
-    fi
-done
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+need_tools "scripts/setup installs xvfb, xdotool and x11-utils" Xvfb xdotool xwininfo xprop
 
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-until_true() {
-    local limit=$(($1 * 20)); shift
-    for ((i = 0; i < limit; i++)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    return 1
-}
+start_xvfb -noreset -screen 0 1280x800x24
 
-mkfifo "$work/display"
-Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-read -r -t 20 display <"$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$display"
-
-popups() { xwininfo -root -children | awk '/^ +0x/ {print $1}' | while read -r id; do
-        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' &&
-            xwininfo -id "$id" | grep -q 'IsViewable' && echo "$id"
-    done | wc -l; }
-menu_open() { [ "$(popups)" -gt 0 ]; }
-menu_closed() { [ "$(popups)" -eq 0 ]; }
 # The titles of the program's visible windows, one a line, as the window system holds them.
 titles() {
     for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
@@ -58,8 +26,7 @@ has_title() { titles | grep -qxF "$1"; }
 
 # What Qt says while the program reaches the display is held back only in case no display is
 # reached: a start that succeeds after all shows it.
-mkdir -p "$work/fallback"
-cp "$binary" "$work/fallback/pavonel"
+copy_program "$binary" "$work/fallback"
 (cd "$work/fallback" && exec env -i PATH="$PATH" HOME="$work" DISPLAY="$DISPLAY" \
     QT_QPA_PLATFORM='pavonel-nosuch;xcb' LANG=C ./pavonel) >"$work/fallback.log" 2>&1 &
 app_pid=$!
@@ -81,8 +48,7 @@ chmod +x "$work/bin/xdg-open"
 
 for row in "en_US.UTF-8|About Pavonel|en" "ja_JP.UTF-8|バージョン情報|ja" "C|バージョン情報|ja"; do
     IFS='|' read -r lang title page <<<"$row"
-    mkdir -p "$work/$lang"
-    cp "$binary" "$work/$lang/pavonel"
+    copy_program "$binary" "$work/$lang"
     cp -r "$(dirname "$binary")/help" "$work/$lang/help"
     rm -f "$work/opened"
     (cd "$work/$lang" && exec env -i PATH="$work/bin:$PATH" HOME="$work" DISPLAY="$DISPLAY" \
