@@ -17,42 +17,27 @@ outputs=${3:-1}
 xwayland=
 [ "$outputs" = xwayland ] && xwayland=1 && outputs=1
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
 source "$here/sway_session.sh"
 if missing=$(sway_missing); then
     echo "SKIP: $missing is not installed (scripts/setup installs sway, grim, wtype)"
     exit 77
 fi
 command -v convert >/dev/null || { echo "SKIP: ImageMagick is not installed"; exit 77; }
-if ! compgen -G "/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so" >/dev/null; then
-    echo "SKIP: Qt's Wayland platform plugin is not installed (scripts/setup installs qt6-wayland)"
-    exit 77
-fi
+need_qt_wayland
 
-work=$(mktemp -d)
-app_pid=
 xmessage_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
     [ -n "$xmessage_pid" ] && kill "$xmessage_pid" 2>/dev/null
-    # PAVONEL_E2E_SHOTS=folder keeps the screenshots for a look.
-    [ -n "${PAVONEL_E2E_SHOTS:-}" ] && mkdir -p "$PAVONEL_E2E_SHOTS" &&
-        cp "$work"/shot*.png "$PAVONEL_E2E_SHOTS/" 2>/dev/null
+    keep_shots
     sway_stop
     rm -rf "$work"
 }
-trap cleanup EXIT
 fail() {
     echo "FAIL: $*"
     [ -f "$work/pavonel.log" ] && sed 's/^/  pavonel: /' "$work/pavonel.log" | tail -20
     exit 1
-}
-until_true() { # polls a condition every 50 ms for at most $1 seconds (a screenshot is slow)
-    local deadline=$((SECONDS + $1)); shift
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    "$@" >/dev/null 2>&1
 }
 
 sizes=(1280x800)
@@ -66,28 +51,11 @@ for ((i = 1; i <= ${#sizes[@]}; i++)); do output_names+=("HEADLESS-$i"); done
 echo "sway with ${#sizes[@]} output(s): ${sizes[*]}"
 
 # One colour, so every pixel of a covered output can be checked.
-picture=c83c14
-convert -size 64x48 "xc:#$picture" "BMP3:$work/picture.bmp" || fail "no test picture"
-mkdir -p "$work/app/$(id -un)"
-cp "$binary" "$work/app/pavonel"
-ini="$work/app/$(id -un)/Pavonel.ini"
-printf '[Pavonel]\r\nImage=%s\r\n' "$work/picture.bmp" >"$ini"
+picture_program "$binary"
 
 shot() { # shot OUTPUT -> file name; called in subshells, so named by the clock
     local f="$work/shot$(date +%s%N)-$1.png"
     sway_shot "$f" "$1" && echo "$f"
-}
-# The colours of an output, most frequent first, as "count hex".
-colours() {
-    local f
-    f=$(shot "$1") || return 1
-    convert "$f" -format '%c' histogram:info:- | sort -rn |
-        sed -E 's/^ *([0-9]+):.*#([0-9A-Fa-f]{6}).*/\1 \2/' | tr 'A-F' 'a-f'
-}
-only_colour() { # every pixel of output $1 is colour $2
-    local c
-    c=$(colours "$1") || return 1
-    [ "$(echo "$c" | wc -l)" -eq 1 ] && [ "$(echo "$c" | cut -d' ' -f2)" = "$2" ]
 }
 near() { # near HEX HEX: within 2 in each channel
     local i a b
@@ -96,7 +64,6 @@ near() { # near HEX HEX: within 2 in each channel
         [ $((a - b)) -le 2 ] && [ $((b - a)) -le 2 ] || return 1
     done
 }
-grey() { [ "${1:0:2}" = "${1:2:2}" ] && [ "${1:2:2}" = "${1:4:2}" ]; }
 # Within 2 of the desktop's colour everywhere: the desktop shows through.
 shows_through() {
     local count hex
@@ -112,23 +79,15 @@ star_field() {
     done < <(colours "$1")
     [ "$total" -gt 0 ] && [ $((black * 10)) -ge $((total * 9)) ]
 }
-pixel() { # pixel OUTPUT X Y -> hex
-    local f
-    f=$(shot "$1") || return 1
-    convert "$f" -crop "1x1+$2+$3" -format '%[hex:p{0,0}]' info: | cut -c1-6 | tr 'A-F' 'a-f'
-}
-not_pixel() { [ "$(pixel "$1" "$2" "$3")" != "$4" ]; }
-is_pixel() { [ "$(pixel "$1" "$2" "$3")" = "$4" ]; }
 every_output() { # every_output CHECK ARGS...: CHECK OUTPUT ARGS... holds on all outputs
     local check=$1 o; shift
     for o in "${output_names[@]}"; do "$check" "$o" "$@" || { echo "$o" >"$work/failed"; return 1; }; done
 }
-running() { kill -0 "$app_pid" 2>/dev/null; }
 # XWayland starts on the first client; sway knows its display and gives it to what it runs.
 touch "$sway_dir/display" && chmod 666 "$sway_dir/display"
 swaymsg -q exec "echo \$DISPLAY >$sway_dir/display"
 has_display() { [ -s "$sway_dir/display" ]; }
-until_true 5 has_display
+until_true_clock 5 has_display
 x_display=$(cat "$sway_dir/display")
 # XWayland admits only the compositor's own user.
 as_sway=()
@@ -140,7 +99,7 @@ ends_with_esc() { # a letter leaves it running, Esc ends it: the end of every ru
     echo "a letter key leaves it running"
     sway_keys Escape
     gone() { ! running; }
-    until_true 10 gone || fail "Esc did not end the program (the keys did not come back to the cover)"
+    until_true_clock 10 gone || fail "Esc did not end the program (the keys did not come back to the cover)"
     wait "$app_pid"
     local status=$?
     app_pid=
@@ -163,7 +122,7 @@ else
     (cd "$work/app" && exec env QT_QPA_PLATFORM=wayland ./pavonel) >"$work/pavonel.log" 2>&1 &
     app_pid=$!
 fi
-until_true 10 every_output only_colour "$picture" ||
+until_true_clock 10 every_output only_colour "$picture" ||
     fail "picture mode: $(cat "$work/failed" 2>/dev/null) is not all the picture's: $(colours "$(cat "$work/failed")" | head -3 | tr '\n' ' ')"
 echo "picture mode: every pixel of every output is the picture"
 
@@ -172,7 +131,7 @@ if [ -z "$xwayland" ] && [ -n "$x_display" ] && command -v xmessage >/dev/null; 
         >"$work/xmessage.log" 2>&1 &
     xmessage_pid=$!
     xmessage_up() { swaymsg -t get_tree | grep -q '"class": "Xmessage"'; }
-    until_true 10 xmessage_up || fail "the other program's window did not appear: $(cat "$work/xmessage.log")"
+    until_true_clock 10 xmessage_up || fail "the other program's window did not appear: $(cat "$work/xmessage.log")"
     sleep 0.3
     every_output only_colour "$picture" || fail "a window mapped after the cover shows above it"
     echo "a window of another program mapped after the cover stays beneath it"
@@ -180,9 +139,9 @@ fi
 
 if [ "${#output_names[@]}" -ge 2 ]; then
     sway_click $((1280 + 512)) 384 right
-    until_true 5 not_pixel HEADLESS-2 572 404 "$picture" || fail "a right click on the second output opened no menu there"
+    until_true_clock 5 not_pixel HEADLESS-2 572 404 "$picture" || fail "a right click on the second output opened no menu there"
     sway_keys Escape # closes the menu, not the program
-    until_true 5 every_output only_colour "$picture" || fail "the menu on the second output stayed"
+    until_true_clock 5 every_output only_colour "$picture" || fail "the menu on the second output stayed"
     running || fail "Esc in the menu ended the program"
     echo "a right click on the second output opens the menu there"
     # An output added while running is covered too (headless sway 1.7 cannot take one away).
@@ -190,16 +149,16 @@ if [ "${#output_names[@]}" -ge 2 ]; then
         fail "no third output"
     output_names+=(HEADLESS-3)
     sway_layout_width=3104
-    until_true 5 only_colour HEADLESS-3 "$picture" ||
+    until_true_clock 5 only_colour HEADLESS-3 "$picture" ||
         fail "the output added while running is not covered: $(colours HEADLESS-3 | head -3 | tr '\n' ' ')"
     echo "an output added while running is covered within seconds"
 fi
 sway_click 640 400 right
-until_true 5 not_pixel HEADLESS-1 700 420 "$picture" || fail "a right click opened no menu"
+until_true_clock 5 not_pixel HEADLESS-1 700 420 "$picture" || fail "a right click opened no menu"
 echo "a right click opens the menu above the cover"
 sway_keys t # "背景を透明にする(&T)"
 transparent() { grep -q $'^Transparent=1\r$' "$ini"; }
-until_true 5 transparent || fail "Transparent=1 was not written: $(cat "$ini")"
+until_true_clock 5 transparent || fail "Transparent=1 was not written: $(cat "$ini")"
 if [ -n "$xwayland" ]; then
     echo "the transparency command wrote Transparent=1"
     ends_with_esc
@@ -223,42 +182,42 @@ if [ -n "$xmessage_pid" ]; then
     xmessage_pid=
     echo "clicks on the translucent cover do not reach the window beneath"
 fi
-until_true 5 every_output shows_through ||
+until_true_clock 5 every_output shows_through ||
     fail "the desktop does not show through on $(cat "$work/failed"): $(colours "$(cat "$work/failed")" | head -3 | tr '\n' ' ')"
 echo "the transparency command wrote Transparent=1; the desktop shows through"
 sway_click 640 400 right
-until_true 5 not_pixel HEADLESS-1 700 420 "$(pixel HEADLESS-1 5 5)" ||
+until_true_clock 5 not_pixel HEADLESS-1 700 420 "$(pixel HEADLESS-1 5 5)" ||
     fail "a right click on the translucent cover opened no menu"
 sway_keys t
 opaque() { grep -q $'^Transparent=0\r$' "$ini"; }
-until_true 5 opaque || fail "Transparent=0 was not written: $(cat "$ini")"
-until_true 5 every_output only_colour "$picture" || fail "the cover did not come back opaque"
+until_true_clock 5 opaque || fail "Transparent=0 was not written: $(cat "$ini")"
+until_true_clock 5 every_output only_colour "$picture" || fail "the cover did not come back opaque"
 echo "the translucent cover still takes the clicks; the command turns it opaque again"
 
 sway_click 640 400 right
-until_true 5 not_pixel HEADLESS-1 700 420 "$picture" || fail "no menu for the picture dialog"
+until_true_clock 5 not_pixel HEADLESS-1 700 420 "$picture" || fail "no menu for the picture dialog"
 sway_keys g # "背景画像を選択する(&G)..."
-until_true 5 not_pixel HEADLESS-1 640 400 "$picture" || fail "the picture dialog did not show above the cover"
+until_true_clock 5 not_pixel HEADLESS-1 640 400 "$picture" || fail "the picture dialog did not show above the cover"
 sway_keys Escape
-until_true 5 is_pixel HEADLESS-1 640 400 "$picture" || fail "the cancelled dialog stayed"
+until_true_clock 5 is_pixel HEADLESS-1 640 400 "$picture" || fail "the cancelled dialog stayed"
 running || fail "Esc in the dialog ended the program"
 echo "the picture dialog shows above the cover; cancelled, it changes nothing"
 
 sway_click 640 400 right
-until_true 5 not_pixel HEADLESS-1 700 420 "$picture" || fail "no menu for the animation"
+until_true_clock 5 not_pixel HEADLESS-1 700 420 "$picture" || fail "no menu for the animation"
 sway_keys a Return # the first of the two (&A) commands: the animation
-until_true 10 every_output star_field ||
+until_true_clock 10 every_output star_field ||
     fail "animation mode: $(cat "$work/failed" 2>/dev/null) is not all the star field's: $(colours "$(cat "$work/failed")" | head -3 | tr '\n' ' ')"
 echo "animation mode: every pixel of every output is the star field's"
 
 sway_click 640 400 right
-until_true 5 not_pixel HEADLESS-1 700 420 000000 || fail "a right click on the star field opened no menu"
+until_true_clock 5 not_pixel HEADLESS-1 700 420 000000 || fail "a right click on the star field opened no menu"
 sway_keys a # "バージョン情報(&A)..."
-until_true 5 not_pixel HEADLESS-1 640 400 000000 || fail "the about box did not show above the cover"
+until_true_clock 5 not_pixel HEADLESS-1 640 400 000000 || fail "the about box did not show above the cover"
 sway_keys Return # its OK button
 # The about box is the face colour; the dots are white and grey.
 no_about() { [ "$(colours HEADLESS-1 | awk '$2 == "efefef" { print $1 }')" -lt 1000 ] 2>/dev/null || ! colours HEADLESS-1 | grep -q ' efefef$'; }
-until_true 5 no_about || fail "the about box stayed after OK"
+until_true_clock 5 no_about || fail "the about box stayed after OK"
 echo "the about box shows above the cover and closes with OK"
 
 ends_with_esc

@@ -12,52 +12,31 @@
 #   cover_weston_e2e.sh <pavonel binary>
 set -uo pipefail
 binary=$1
-for tool in weston weston-info Xvfb xdotool xwininfo convert import setpriv; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (scripts/setup installs weston, xvfb, xdotool, imagemagick)"
-        exit 77
-    fi
-done
-if ! compgen -G "/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so" >/dev/null; then
-    echo "SKIP: Qt's Wayland platform plugin is not installed (scripts/setup installs qt6-wayland)"
-    exit 77
-fi
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+need_tools "scripts/setup installs weston, xvfb, xdotool, imagemagick" \
+    weston weston-info Xvfb xdotool xwininfo convert import setpriv
+need_qt_wayland
 
-work=$(mktemp -d)
-xvfb_pid=
 weston_pid=
-app_pid=
+# Weston is a client of the Xvfb beneath it: it goes first, and is waited for.
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    app_pid=
     [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    # PAVONEL_E2E_SHOTS=folder keeps the screenshots for a look.
-    [ -n "${PAVONEL_E2E_SHOTS:-}" ] && mkdir -p "$PAVONEL_E2E_SHOTS" &&
-        cp "$work"/shot*.png "$PAVONEL_E2E_SHOTS/" 2>/dev/null
+    stop_processes
+    keep_shots
     rm -rf "$work"
 }
-trap cleanup EXIT
 fail() {
     echo "FAIL: $*"
     [ -f "$work/pavonel.log" ] && sed 's/^/  pavonel: /' "$work/pavonel.log" | tail -20
     [ -f "$work/weston.log" ] && sed 's/^/  weston: /' "$work/weston.log" | tail -5
     exit 1
 }
-until_true() { # polls a condition every 50 ms for at most $1 seconds
-    local deadline=$((SECONDS + $1)); shift
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    "$@" >/dev/null 2>&1
-}
 
 # Two outputs of 1280x800, side by side on an X screen of exactly their size.
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 2560x800x24 -nolisten tcp -ac 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-read -r -t 20 display <"$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$display"
+start_xvfb -screen 0 2560x800x24 -ac
 
 # Weston refuses to run as root: it runs as nobody, in a runtime folder of its own.
 mkdir -p "$work/weston" "$work/client-runtime"
@@ -75,7 +54,7 @@ weston_pid=$!
 export WAYLAND_DISPLAY="$work/weston/wayland-1" XDG_RUNTIME_DIR="$work/client-runtime"
 output_window() { xwininfo -root -tree | awk -v n="screen$1\"" '$2 ~ /Weston/ && index($0, n) { print $1 }'; }
 outputs_up() { [ -S "$WAYLAND_DISPLAY" ] && [ -n "$(output_window 0)" ] && [ -n "$(output_window 1)" ]; }
-until_true 10 outputs_up || fail "weston did not start"
+until_true_clock 10 outputs_up || fail "weston did not start"
 # Weston places its outputs side by side; the X windows showing them all start at the origin.
 xdotool windowmove "$(output_window 1)" 1280 0 || fail "the second output's window did not move"
 globals=$(weston-info 2>&1) || fail "weston-info: $globals"
@@ -85,12 +64,7 @@ echo "$globals" | grep -q "'xdg_wm_base'" || fail "weston offers no xdg-shell"
 [ "$(echo "$globals" | grep -c "'wl_output'")" -eq 2 ] || fail "weston has not two outputs"
 echo "weston with two outputs, xdg-shell and no layer shell"
 
-picture=c83c14
-convert -size 64x48 "xc:#$picture" "BMP3:$work/picture.bmp" || fail "no test picture"
-mkdir -p "$work/app/$(id -un)"
-cp "$binary" "$work/app/pavonel"
-ini="$work/app/$(id -un)/Pavonel.ini"
-printf '[Pavonel]\r\nImage=%s\r\n' "$work/picture.bmp" >"$ini"
+picture_program "$binary"
 
 # Weston draws the pointer's sprite into its outputs; it rests where the test put it last, and
 # that square is left out of the checks.
@@ -107,18 +81,6 @@ shot() { # shot OUTPUT(0|1) -> file name of that output's picture, the pointer's
     convert "$f" -fill "#$picture" -draw "rectangle $((pointer_x - x - 2)),$((pointer_y - 2)) $((pointer_x - x + 33)),$((pointer_y + 33))" \
         -quality 10 "$f" && echo "$f"
 }
-colours() { # the colours of an output, most frequent first, as "count hex"
-    local f
-    f=$(shot "$1") || return 1
-    convert "$f" -format '%c' histogram:info:- | sort -rn |
-        sed -E 's/^ *([0-9]+):.*#([0-9A-Fa-f]{6}).*/\1 \2/' | tr 'A-F' 'a-f'
-}
-only_colour() { # every pixel of output $1 is colour $2
-    local c
-    c=$(colours "$1") || return 1
-    [ "$(echo "$c" | wc -l)" -eq 1 ] && [ "$(echo "$c" | cut -d' ' -f2)" = "$2" ]
-}
-grey() { [ "${1:0:2}" = "${1:2:2}" ] && [ "${1:2:2}" = "${1:4:2}" ]; }
 # Black with grey dots (the pointer's square is painted over with the picture's colour).
 star_field() {
     local count hex total=0 black=0
@@ -138,80 +100,72 @@ dimmed() {
         [ $((16#${hex:0:2})) -le 4 ] && [ $((16#${hex:2:2})) -le 4 ] && [ $((16#${hex:4:2})) -le 4 ] || return 1
     done < <(colours "$1")
 }
-pixel() { # pixel OUTPUT X Y (within the output) -> hex
-    local f
-    f=$(shot "$1") || return 1
-    convert "$f" -crop "1x1+$2+$3" -format '%[hex:p{0,0}]' info: | cut -c1-6 | tr 'A-F' 'a-f'
-}
-not_pixel() { [ "$(pixel "$1" "$2" "$3")" != "$4" ]; }
-is_pixel() { [ "$(pixel "$1" "$2" "$3")" = "$4" ]; }
 both() { "$1" 0 "${@:2}" && "$1" 1 "${@:2}"; }
 # The face colour of the program's own windows, in more than a menu's share of an output.
 face() { [ "$(colours "$1" | awk '$2 == "efefef" { print $1 }')" -gt 20000 ] 2>/dev/null; }
 no_face() { ! face "$1"; }
-running() { kill -0 "$app_pid" 2>/dev/null; }
 
 point 1270 790
 (cd "$work/app" && exec env -u DISPLAY QT_QPA_PLATFORM=wayland ./pavonel) >"$work/pavonel.log" 2>&1 &
 app_pid=$!
-until_true 10 both only_colour "$picture" ||
+until_true_clock 10 both only_colour "$picture" ||
     fail "picture mode: the outputs are not all the picture's: $(colours 0 | head -3 | tr '\n' ' ')/ $(colours 1 | head -3 | tr '\n' ' ')"
 echo "picture mode: every pixel of both outputs is the picture, the panel's included"
 
 click 640 400 right
-until_true 5 not_pixel 0 700 420 "$picture" || fail "a right click opened no menu"
+until_true_clock 5 not_pixel 0 700 420 "$picture" || fail "a right click opened no menu"
 xdotool key Escape # closes the menu, not the program
-until_true 5 both only_colour "$picture" || fail "the menu stayed"
+until_true_clock 5 both only_colour "$picture" || fail "the menu stayed"
 running || fail "Esc in the menu ended the program"
 click $((1280 + 640)) 300 right
-until_true 5 not_pixel 1 700 320 "$picture" || fail "a right click on the second output opened no menu there"
+until_true_clock 5 not_pixel 1 700 320 "$picture" || fail "a right click on the second output opened no menu there"
 xdotool key Escape
-until_true 5 both only_colour "$picture" || fail "the menu on the second output stayed"
+until_true_clock 5 both only_colour "$picture" || fail "the menu on the second output stayed"
 echo "a right click opens the menu above the cover of the output clicked"
 
 click 640 400 right
-until_true 5 not_pixel 0 700 420 "$picture" || fail "no menu for the transparency command"
+until_true_clock 5 not_pixel 0 700 420 "$picture" || fail "no menu for the transparency command"
 xdotool key t # "背景を透明にする(&T)"
 transparent() { grep -q $'^Transparent=1\r$' "$ini"; }
-until_true 5 transparent || fail "Transparent=1 was not written: $(cat "$ini")"
+until_true_clock 5 transparent || fail "Transparent=1 was not written: $(cat "$ini")"
 # Weston's desktop shell puts black beneath a full-screen window: the desktop cannot show.
-until_true 5 both dimmed || fail "the cover did not turn translucent: $(colours 0 | head -3 | tr '\n' ' ')"
+until_true_clock 5 both dimmed || fail "the cover did not turn translucent: $(colours 0 | head -3 | tr '\n' ' ')"
 click 640 400 right
-until_true 5 not_pixel 0 700 420 "$(pixel 0 5 5)" || fail "a right click on the translucent cover opened no menu"
+until_true_clock 5 not_pixel 0 700 420 "$(pixel 0 5 5)" || fail "a right click on the translucent cover opened no menu"
 xdotool key t
 opaque() { grep -q $'^Transparent=0\r$' "$ini"; }
-until_true 5 opaque || fail "Transparent=0 was not written: $(cat "$ini")"
-until_true 5 both only_colour "$picture" || fail "the cover did not come back opaque"
+until_true_clock 5 opaque || fail "Transparent=0 was not written: $(cat "$ini")"
+until_true_clock 5 both only_colour "$picture" || fail "the cover did not come back opaque"
 echo "the transparency command writes Transparent=1 at once; the translucent cover takes the clicks"
 
 click 640 400 right
-until_true 5 not_pixel 0 700 420 "$picture" || fail "no menu for the picture dialog"
+until_true_clock 5 not_pixel 0 700 420 "$picture" || fail "no menu for the picture dialog"
 xdotool key g # "背景画像を選択する(&G)..."
-until_true 5 face 0 || fail "the picture dialog did not show above the cover"
+until_true_clock 5 face 0 || fail "the picture dialog did not show above the cover"
 xdotool key Escape
-until_true 5 no_face 0 || fail "the cancelled dialog stayed"
+until_true_clock 5 no_face 0 || fail "the cancelled dialog stayed"
 running || fail "Esc in the dialog ended the program"
 echo "the picture dialog shows above the cover; cancelled, it goes"
 
 click 640 400 right
-until_true 5 not_pixel 0 700 420 "$picture" || fail "no menu for the animation"
+until_true_clock 5 not_pixel 0 700 420 "$picture" || fail "no menu for the animation"
 xdotool key a Return # the first of the two (&A) commands: the animation
-until_true 10 both star_field ||
+until_true_clock 10 both star_field ||
     fail "animation mode: the outputs are not all the star field's: $(colours 0 | head -3 | tr '\n' ' ')/ $(colours 1 | head -3 | tr '\n' ' ')"
 echo "animation mode: every pixel of both outputs is the star field's"
 
 click $((1280 + 640)) 300 right
-until_true 5 not_pixel 1 700 320 000000 || fail "a right click on the second star field opened no menu"
+until_true_clock 5 not_pixel 1 700 320 000000 || fail "a right click on the second star field opened no menu"
 xdotool key Escape
-until_true 5 both star_field || fail "the menu on the second star field stayed"
+until_true_clock 5 both star_field || fail "the menu on the second star field stayed"
 # Only on the first output: weston 10 lowers the full-screen windows of its first output for
 # any new window, whichever output it puts that window on.
 click 640 400 right
-until_true 5 not_pixel 0 700 420 000000 || fail "a right click on the star field opened no menu"
+until_true_clock 5 not_pixel 0 700 420 000000 || fail "a right click on the star field opened no menu"
 xdotool key a # "バージョン情報(&A)..."
-until_true 5 face 0 || fail "the about box did not show above the cover"
+until_true_clock 5 face 0 || fail "the about box did not show above the cover"
 xdotool key Return # its OK button
-until_true 5 no_face 0 || fail "the about box stayed after OK"
+until_true_clock 5 no_face 0 || fail "the about box stayed after OK"
 echo "the about box shows above the cover and closes with OK"
 
 # Weston gives the keys back to the cover once the closed box has faded out.
@@ -221,7 +175,7 @@ sleep 0.3 # a key that would end it would have done so by now
 running || fail "a letter key ended the program"
 xdotool key Escape
 gone() { ! running; }
-until_true 10 gone || fail "Esc did not end the program (the keys did not come back to the cover)"
+until_true_clock 10 gone || fail "Esc did not end the program (the keys did not come back to the cover)"
 wait "$app_pid"
 status=$?
 app_pid=

@@ -1,15 +1,25 @@
-# Sourced by the X11 end-to-end scripts: the throwaway folder, the processes to end, polling,
-# Xvfb, and the program's windows as xdotool and xwininfo see them.
+# Sourced by the end-to-end scripts: the throwaway folder, the processes to end, polling, Xvfb,
+# the program's windows as xdotool and xwininfo see them, and the screenshot checks of the
+# Wayland ones.
 #   need_tools HINT TOOL...     exits 77 (skipped) naming the first missing tool; HINT says what
 #                               installs it
+#   need_qt_wayland             exits 77 where Qt's Wayland platform plugin is missing
 #   work                        a throwaway folder; cleanup (on exit) ends app_pid and the pids
 #                               (last first: stop_processes) and removes it
 #   fail MESSAGE                says FAIL and exits 1
 #   until_true SECONDS CMD...   polls CMD every 50 ms for at most SECONDS
+#   until_true_clock SECONDS CMD...  the same by the clock, with a last try at the end: for
+#                               checks that take a while themselves (a screenshot)
 #   start_xvfb ARG...           Xvfb on a display it picks itself, in pids; DISPLAY exported
 #   copy_program BINARY FOLDER  the program as FOLDER/pavonel
 #   window_up, notice_up        the cover window, the notice box is on the screen
 #   menu_open, menu_closed      a pop-up menu is, or none is, on the screen
+#   picture_program BINARY      a copy in $work/app whose settings (ini) name a picture of one
+#                               colour (picture)
+#   running                     app_pid has not ended
+#   keep_shots                  copies $work/shot*.png to $PAVONEL_E2E_SHOTS where that is set
+#   colours OUTPUT, only_colour OUTPUT HEX, pixel OUTPUT X Y, is_pixel, not_pixel, grey HEX
+#                               what the script's own `shot OUTPUT` (-> file name) shows
 # A script with more to say on failure or more to end defines its own fail or cleanup after
 # sourcing this.
 
@@ -47,6 +57,22 @@ until_true() {
     return 1
 }
 
+until_true_clock() {
+    local deadline=$((SECONDS + $1)); shift
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    "$@" >/dev/null 2>&1
+}
+
+need_qt_wayland() {
+    if ! compgen -G "/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so" >/dev/null; then
+        echo "SKIP: Qt's Wayland platform plugin is not installed (scripts/setup installs qt6-wayland)"
+        exit 77
+    fi
+}
+
 # Xvfb picks a free display itself and writes its number.
 start_xvfb() {
     mkfifo "$work/display"
@@ -71,3 +97,39 @@ popups() { xwininfo -root -children | awk '/^ +0x/ {print $1}' | while read -r i
     done | wc -l; }
 menu_open() { [ "$(popups)" -gt 0 ]; }
 menu_closed() { [ "$(popups)" -eq 0 ]; }
+
+picture_program() {
+    picture=c83c14
+    convert -size 64x48 "xc:#$picture" "BMP3:$work/picture.bmp" || fail "no test picture"
+    mkdir -p "$work/app/$(id -un)"
+    cp "$1" "$work/app/pavonel"
+    ini="$work/app/$(id -un)/Pavonel.ini"
+    printf '[Pavonel]\r\nImage=%s\r\n' "$work/picture.bmp" >"$ini"
+}
+running() { kill -0 "$app_pid" 2>/dev/null; }
+# PAVONEL_E2E_SHOTS=folder keeps the screenshots for a look.
+keep_shots() {
+    [ -n "${PAVONEL_E2E_SHOTS:-}" ] && mkdir -p "$PAVONEL_E2E_SHOTS" &&
+        cp "$work"/shot*.png "$PAVONEL_E2E_SHOTS/" 2>/dev/null
+}
+
+# The colours of an output, most frequent first, as "count hex".
+colours() {
+    local f
+    f=$(shot "$1") || return 1
+    convert "$f" -format '%c' histogram:info:- | sort -rn |
+        sed -E 's/^ *([0-9]+):.*#([0-9A-Fa-f]{6}).*/\1 \2/' | tr 'A-F' 'a-f'
+}
+only_colour() { # every pixel of output $1 is colour $2
+    local c
+    c=$(colours "$1") || return 1
+    [ "$(echo "$c" | wc -l)" -eq 1 ] && [ "$(echo "$c" | cut -d' ' -f2)" = "$2" ]
+}
+grey() { [ "${1:0:2}" = "${1:2:2}" ] && [ "${1:2:2}" = "${1:4:2}" ]; }
+pixel() { # pixel OUTPUT X Y (within the output) -> hex
+    local f
+    f=$(shot "$1") || return 1
+    convert "$f" -crop "1x1+$2+$3" -format '%[hex:p{0,0}]' info: | cut -c1-6 | tr 'A-F' 'a-f'
+}
+not_pixel() { [ "$(pixel "$1" "$2" "$3")" != "$4" ]; }
+is_pixel() { [ "$(pixel "$1" "$2" "$3")" = "$4" ]; }
