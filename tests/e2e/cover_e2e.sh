@@ -41,7 +41,6 @@ echo "the transparency command wrote Transparent=1 and set opacity 1/255"
 # A bare X server has no compositing manager: the program says once that nothing shows through.
 until_true 5 notice_up || fail "no notice that nothing shows through without a compositor"
 xdotool key Return
-notice_gone() { ! notice_up; }
 until_true 5 notice_gone || fail "Return did not close the notice"
 echo "without a compositing manager it says so, once"
 
@@ -52,11 +51,6 @@ window_up >/dev/null || fail "a letter key closed the window"
 echo "a letter key leaves it running"
 
 xdotool key Escape
-gone() { ! kill -0 "$app_pid" 2>/dev/null; }
-until_true 10 gone || fail "Esc did not end the program"
-wait "$app_pid"
-status=$?
-app_pid=
-[ "$status" -eq 0 ] || fail "the program ended with status $status: $(cat "$work/pavonel.log")"
+ended_by_esc
 echo "Esc ends it"
 echo "PASS"

@@ -82,7 +82,6 @@ find "$stage" -type f | sed "s|^$stage||" | sort | diff "$work/installed" - >/de
     fail "the program wrote beneath its installed folder: $(find "$stage" -newer "$work/installed")"
 echo "started from a read-only folder; settings in \$XDG_CONFIG_HOME/pavonel/$user/Pavonel.ini"
 
-notice_gone() { ! notice_up; }
 choose_transparency() {
     xdotool mousemove 640 400 click 3
     until_true 10 menu_open || fail "a right click opened no menu"
@@ -106,11 +105,6 @@ notice_up >/dev/null && fail "the notice came again in the same run"
 echo "told once a run"
 
 xdotool mousemove 640 400 key Escape
-gone() { ! kill -0 "$app_pid" 2>/dev/null; }
-until_true 10 gone || fail "Esc did not end the program"
-wait "$app_pid"
-status=$?
-app_pid=
-[ "$status" -eq 0 ] || fail "the program ended with status $status: $(cat "$work/pavonel.log")"
+ended_by_esc
 echo "Esc ends it"
 echo "PASS"

@@ -12,8 +12,9 @@
 #                               checks that take a while themselves (a screenshot)
 #   start_xvfb ARG...           Xvfb on a display it picks itself, in pids; DISPLAY exported
 #   copy_program BINARY FOLDER  the program as FOLDER/pavonel
-#   window_up, notice_up        the cover window, the notice box is on the screen
+#   window_up, notice_up        the cover window, the notice box is on the screen (notice_gone)
 #   menu_open, menu_closed      a pop-up menu is, or none is, on the screen
+#   ended_by_esc                the Esc just sent ended app_pid, with status 0 (app_gone)
 #   picture_program BINARY      a copy in $work/app whose settings (ini) name a picture of one
 #                               colour (picture)
 #   running                     app_pid has not ended
@@ -90,6 +91,7 @@ copy_program() {
 
 window_up() { xdotool search --onlyvisible --name '^Form1$'; }
 notice_up() { xdotool search --onlyvisible --name '^Pavonel$'; }
+notice_gone() { ! notice_up; }
 # Override-redirect popups are the menu: count the mapped ones of the root's children.
 popups() { xwininfo -root -children | awk '/^ +0x/ {print $1}' | while read -r id; do
         xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' &&
@@ -97,6 +99,15 @@ popups() { xwininfo -root -children | awk '/^ +0x/ {print $1}' | while read -r i
     done | wc -l; }
 menu_open() { [ "$(popups)" -gt 0 ]; }
 menu_closed() { [ "$(popups)" -eq 0 ]; }
+
+app_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
+ended_by_esc() {
+    until_true 10 app_gone || fail "Esc did not end the program"
+    wait "$app_pid"
+    local status=$?
+    app_pid=
+    [ "$status" -eq 0 ] || fail "the program ended with status $status: $(cat "$work/pavonel.log")"
+}
 
 picture_program() {
     picture=c83c14
