@@ -2,7 +2,9 @@
 
 // What every test of the windows sets up: a fake screen, the recording desktop, a settings file
 // of its own in a throwaway folder, and a program end that only counts.
+#include "cover/controls.h"
 #include "cover/frmMain.h"
+#include "cover/frmMain2.h"
 #include "platform/desktop.h"
 #include "platform/forms.h"
 #include "platform/screen.h"
@@ -10,12 +12,24 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <memory>
 
 namespace fixture {
 
 using platform::screen::Metrics;
+
+// The star field as drawing every dot afresh on black shows it, to compare a window with.
+inline QImage freshStarField(const cover::frmMain2& f) {
+    QImage image(f.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    for (const cover::DrawnLabel& star : f.lblStar)
+        p.drawPixmap(star.rect().topLeft(), star.pixmap());
+    return image;
+}
 
 // 1920 × 1080 pixels at 96 dots per inch with a 40-pixel panel along the bottom.
 inline Metrics panelBottom() {

@@ -82,14 +82,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         f.timStar->stop(); // stepped by hand below
         QCOMPARE(f.stars().direct(), onX11());
-        const auto fresh = [&f] {
-            QImage image(f.size(), QImage::Format_RGB32);
-            image.fill(Qt::black);
-            QPainter p(&image);
-            for (const cover::DrawnLabel& star : f.lblStar)
-                p.drawPixmap(star.rect().topLeft(), star.pixmap());
-            return image;
-        };
+        const auto fresh = [&f] { return fixture::freshStarField(f); };
         // 400 steps take the fastest dots past the left edge and back in, and slower ones past
         // each other.
         for (int step = 1; step <= 400; ++step) {
