@@ -154,8 +154,8 @@ until_true_clock 10 both star_field ||
     fail "animation mode: the outputs are not all the star field's: $(colours 0 | head -3 | tr '\n' ' ')/ $(colours 1 | head -3 | tr '\n' ' ')"
 echo "animation mode: every pixel of both outputs is the star field's"
 
-# Right after the mode switch weston sometimes lets the first click on the newly mapped second
-# cover go unanswered; a person clicks again, and so does the test (once).
+# Now and then the first menu right after the switch to the star field is not seen (a known
+# fault, also on sway, not yet understood); a person clicks again, and so does the test, once.
 menu_on_second() { until_true_clock "$1" not_pixel 1 700 320 000000; }
 click $((1280 + 640)) 300 right
 menu_on_second 3 || { echo "the first right click on the second star field went unanswered; clicking again"
