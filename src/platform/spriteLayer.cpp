@@ -1,5 +1,6 @@
 #include "platform/spriteLayer.h"
 
+#include "platform/wayland/spriteLayer_wayland.h"
 #include "platform/x11/spriteLayer_x11.h"
 
 #include <QGuiApplication>
@@ -39,6 +40,9 @@ public:
 std::unique_ptr<SpriteLayer> SpriteLayer::create(QWidget* surface, const QColor& background) {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         if (auto layer = x11::createSpriteLayer(surface, background))
+            return layer;
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        if (auto layer = wayland::createSpriteLayer(surface, background))
             return layer;
     return std::unique_ptr<SpriteLayer>(new QtSpriteLayer(surface, background));
 }

@@ -17,8 +17,8 @@ class QWidget;
 // fills a widget, the surface, put on the screen one step at a time. The surface always shows
 // what paint() draws: the background, then each sprite in index order, blended by its alpha.
 // Where the window system allows, a step goes to it straight from pictures it holds (on X11: a
-// few requests, one write, no round trip), past the toolkit's painting; elsewhere the surface is
-// repainted where sprites moved.
+// few requests, one write, no round trip; on Wayland: buffers of its own, redrawn where sprites
+// moved), past the toolkit's painting; elsewhere the surface is repainted where sprites moved.
 namespace platform::window {
 
 // The bounding box of the pixels of picture whose alpha is not 0; empty when there are none.
@@ -45,7 +45,7 @@ public:
     // Draws the part region of the surface as it stands now.
     void paint(QPainter& p, const QRegion& region) const;
     // The same from the surface's own paint event, where the surface is the layer's alone. On
-    // X11 a whole window is then drawn by the layer too, and Qt keeps no copy of it.
+    // X11 and Wayland a whole window is then drawn by the layer too, and Qt keeps no copy of it.
     virtual void paintSurface(const QRegion& region);
     // Puts on the screen what moved since the last commit; nothing while the surface is hidden.
     virtual void commit() = 0;

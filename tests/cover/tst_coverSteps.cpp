@@ -1,16 +1,20 @@
 // Step by step, the covers' windows show exactly what drawing them afresh shows: the dots on
 // black and the marquee's text on its band. Runs on Qt's offscreen platform, where the steps are
-// Qt's own repaints, and under Xvfb (run_under_xvfb.sh), where they go straight to the X server;
-// there the window's pixels are read back from the server, and a window mapped over the cover
-// and taken away again must leave no stale picture behind.
+// Qt's own repaints, under Xvfb (run_under_xvfb.sh), where they go straight to the X server, and
+// under a headless sway (run_under_sway.sh), where the star field shows buffers of its own; there
+// the window's pixels are read back from the server or taken by grim, and a window mapped over
+// the cover and taken away again must leave no stale picture behind.
 #include "cover/controls.h"
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
 #include "fixture.h"
 #include "platform/commandline.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -24,11 +28,36 @@ Q_DECLARE_METATYPE(platform::screen::Metrics)
 namespace {
 
 bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+// Whether the window system shows what the program drew, so that a screenshot can be compared.
+bool onScreen() { return onX11() || onWayland(); }
 
-// What the window system shows of the window now.
+// What the window system shows of the window now. On Wayland the compositor's screenshot of the
+// output the window covers, from its top-left corner.
 QImage shown(QWidget& w) {
-    return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    if (!onWayland())
+        return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    // What went out last is shown at the compositor's next frame.
+    QTest::qWait(60);
+    QProcess grim;
+    grim.start(QStringLiteral("grim"),
+               {QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-")});
+    if (!grim.waitForFinished(10000) || grim.exitCode() != 0)
+        return QImage();
+    QImage shot;
+    shot.loadFromData(grim.readAllStandardOutput(), "PPM");
+    return shot.copy(QRect(QPoint(0, 0), w.size())).convertToFormat(QImage::Format_RGB32);
 }
+
+// The program's mappings of the star field's shared buffers.
+int spriteBuffers() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    return int(maps.readAll().count("/memfd:pavonel-sprites"));
+}
+
+int openFiles() { return int(QDir(QStringLiteral("/proc/self/fd")).count()); }
 
 // Maps a small window over part of the cover and takes it away, as a menu or a notice does.
 void exposeOver(const QRect& area) {
@@ -81,14 +110,14 @@ private slots:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         f.timStar->stop(); // stepped by hand below
-        QCOMPARE(f.stars().direct(), onX11());
+        QCOMPARE(f.stars().direct(), onScreen());
         const auto fresh = [&f] { return fixture::freshStarField(f); };
         // 400 steps take the fastest dots past the left edge and back in, and slower ones past
         // each other.
         for (int step = 1; step <= 400; ++step) {
             f.timStar_Timer();
             QCoreApplication::processEvents();
-            if (step == 200 && onX11())
+            if (step == 200 && onScreen())
                 exposeOver(QRect(f.lblStar[3].rect().topLeft() - QPoint(100, 20), QSize(400, 80)));
             if (step % 25 != 0)
                 continue;
@@ -98,6 +127,41 @@ private slots:
                 image == expected,
                 qPrintable(
                     QStringLiteral("step %1, %2").arg(step).arg(firstDifference(image, expected))));
+        }
+    }
+
+    // Switches to the star field and back, as the menu does, many times: each showing draws
+    // the whole field again in fresh buffers, and hiding it gives every buffer back.
+    void starFieldKeepsNoBuffersWhenHidden() {
+        if (!onWayland())
+            QSKIP("the star field's own buffers are Wayland's");
+        int files = -1;
+        for (int round = 1; round <= 12; ++round) {
+            frmMain2& f = instance<frmMain2>();
+            f.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&f));
+            f.timStar->stop();
+            for (int step = 0; step < 20; ++step) {
+                f.timStar_Timer();
+                QTest::qWait(10);
+            }
+            const int held = spriteBuffers();
+            QVERIFY2(held >= 1 && held <= 3, qPrintable(QString::number(held)));
+            if (round % 4 == 0) {
+                const QImage image = shown(f);
+                const QImage expected = fixture::freshStarField(f);
+                QVERIFY2(image == expected, qPrintable(QStringLiteral("round %1, %2")
+                                                           .arg(round)
+                                                           .arg(firstDifference(image, expected))));
+            }
+            f.unload();
+            fixture::flushDeferred();
+            QCOMPARE(spriteBuffers(), 0);
+            // Qt settles its own descriptors in the first rounds.
+            if (round == 3)
+                files = openFiles();
+            if (round > 3)
+                QCOMPARE(openFiles(), files);
         }
     }
 
@@ -135,7 +199,7 @@ private slots:
                 f.setBandByCommand(true);
                 QCoreApplication::processEvents();
             }
-            if (step == 250 && onX11())
+            if (step == 250 && onScreen())
                 exposeOver(QRect(f.lblText->pos() + QPoint(20, -10), QSize(300, 60)));
             if (step % 25 != 0)
                 continue;
