@@ -10,6 +10,7 @@
 #include "fixture.h"
 #include "platform/commandline.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -32,20 +33,22 @@ bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1Stri
 // Whether the window system shows what the program drew, so that a screenshot can be compared.
 bool onScreen() { return onX11() || onWayland(); }
 
-// What the window system shows of the window now. On Wayland the compositor's screenshot of the
-// output the window covers, from its top-left corner.
+// What the window system shows of the window now. On Wayland a screenshot of the output the
+// window covers, from its top-left corner: grim's, or what the command in PAVONEL_TEST_SHOT
+// writes (a compositor drawing into an X window).
 QImage shown(QWidget& w) {
     if (!onWayland())
         return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     // What went out last is shown at the compositor's next frame.
     QTest::qWait(60);
-    QProcess grim;
-    grim.start(QStringLiteral("grim"),
-               {QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-")});
-    if (!grim.waitForFinished(10000) || grim.exitCode() != 0)
+    QStringList command = QProcess::splitCommand(
+        qEnvironmentVariable("PAVONEL_TEST_SHOT", QStringLiteral("grim -t ppm -")));
+    QProcess shooter;
+    shooter.start(command.takeFirst(), command);
+    if (!shooter.waitForFinished(10000) || shooter.exitCode() != 0)
         return QImage();
     QImage shot;
-    shot.loadFromData(grim.readAllStandardOutput(), "PPM");
+    shot.loadFromData(shooter.readAllStandardOutput());
     return shot.copy(QRect(QPoint(0, 0), w.size())).convertToFormat(QImage::Format_RGB32);
 }
 
@@ -92,6 +95,12 @@ class TestCoverSteps : public QObject {
     std::unique_ptr<fixture::Cover> m_fx;
 
 private slots:
+    void initTestCase() {
+        // A compositor that draws the pointer into its output draws nothing for it over the
+        // covers.
+        if (onWayland())
+            QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    }
     void init() { m_fx = std::make_unique<fixture::Cover>(); }
     void cleanup() {
         platform::commandline::overrideText(std::nullopt);
