@@ -183,24 +183,26 @@ public:
     }
 
 protected:
-    void pictureChanged(int) override {
-        // A picture changed in place: where that sprite is must be drawn again everywhere.
-        m_whole = true;
-        for (Buffer& b : m_buffers)
-            b.whole = true;
-    }
+    // A picture changed in place: every buffer is drawn again.
+    void pictureChanged(int) override { redrawAll(); }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_surface) {
             if (event->type() == QEvent::Hide)
                 dropSurface();
             else if (event->type() == QEvent::Resize)
-                pictureChanged(0);
+                redrawAll();
         }
         return false;
     }
 
 private:
+    void redrawAll() {
+        m_whole = true;
+        for (Buffer& b : m_buffers)
+            b.whole = true;
+    }
+
     void dispatch() {
         m_dispatching = true;
         wl_display_dispatch_queue_pending(m_shm.display, m_shm.queue);
@@ -256,13 +258,18 @@ private:
         // shell's is given then), which a surface holding a buffer could no longer take.
         if (!window->isExposed())
             return nullptr;
+        // Buffers are drawn at one pixel per logical pixel.
+        if (m_surface->devicePixelRatioF() != 1) {
+            giveUp();
+            return nullptr;
+        }
         QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
         m_wl = static_cast<wl_surface*>(native->nativeResourceForWindow("surface", window));
         if (!m_wl)
             return nullptr;
         m_frameSurface = static_cast<wl_surface*>(wl_proxy_create_wrapper(m_wl));
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(m_frameSurface), m_shm.queue);
-        pictureChanged(0);
+        redrawAll();
         return m_wl;
     }
 
