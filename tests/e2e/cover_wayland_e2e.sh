@@ -210,14 +210,8 @@ until_true_clock 10 every_output star_field ||
     fail "animation mode: $(cat "$work/failed" 2>/dev/null) is not all the star field's: $(colours "$(cat "$work/failed")" | head -3 | tr '\n' ' ')"
 echo "animation mode: every pixel of every output is the star field's"
 
-# Now and then the first menu right after the switch to the star field is not seen (a known
-# fault, not yet understood); a person clicks again, and so does the test, once, saying so.
-sway_click 640 400 right
-until_true_clock 3 not_pixel HEADLESS-1 700 420 000000 || {
-    echo "the first right click on the star field showed no menu; clicking again"
-    sway_click 640 400 right
-    until_true_clock 5 not_pixel HEADLESS-1 700 420 000000
-} || fail "a right click on the star field opened no menu"
+# At a place no dot can reach before the click lands: a click on a dot opens nothing.
+star_click HEADLESS-1 0 sway_click || fail "a right click on the star field opened no menu (at $star_click_at)"
 sway_keys a # "バージョン情報(&A)..."
 until_true_clock 5 not_pixel HEADLESS-1 640 400 000000 || fail "the about box did not show above the cover"
 sway_keys Return # its OK button

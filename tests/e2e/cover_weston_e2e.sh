@@ -154,19 +154,13 @@ until_true_clock 10 both star_field ||
     fail "animation mode: the outputs are not all the star field's: $(colours 0 | head -3 | tr '\n' ' ')/ $(colours 1 | head -3 | tr '\n' ' ')"
 echo "animation mode: every pixel of both outputs is the star field's"
 
-# Now and then the first menu right after the switch to the star field is not seen (a known
-# fault, also on sway, not yet understood); a person clicks again, and so does the test, once.
-menu_on_second() { until_true_clock "$1" not_pixel 1 700 320 000000; }
-click $((1280 + 640)) 300 right
-menu_on_second 3 || { echo "the first right click on the second star field went unanswered; clicking again"
-    click $((1280 + 640)) 300 right; menu_on_second 5; } ||
-    fail "a right click on the second star field opened no menu"
+# At places no dot can reach before the click lands: a click on a dot opens nothing.
+star_click 1 1280 click || fail "a right click on the second star field opened no menu (at $star_click_at)"
 xdotool key Escape
 until_true_clock 5 both star_field || fail "the menu on the second star field stayed"
 # Only on the first output: weston 10 lowers the full-screen windows of its first output for
 # any new window, whichever output it puts that window on.
-click 640 400 right
-until_true_clock 5 not_pixel 0 700 420 000000 || fail "a right click on the star field opened no menu"
+star_click 0 0 click || fail "a right click on the star field opened no menu (at $star_click_at)"
 xdotool key a # "バージョン情報(&A)..."
 until_true_clock 5 face 0 || fail "the about box did not show above the cover"
 xdotool key Return # its OK button

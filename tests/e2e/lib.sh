@@ -144,3 +144,65 @@ pixel() { # pixel OUTPUT X Y (within the output) -> hex
 }
 not_pixel() { [ "$(pixel "$1" "$2" "$3")" != "$4" ]; }
 is_pixel() { [ "$(pixel "$1" "$2" "$3")" = "$4" ]; }
+
+# The star field: a right click on a dot opens nothing (a dot takes the click), and a dot's
+# label reaches some 20 pixels either side of its ink and 32 above or below it. Dots only move
+# leftwards, at most 100 twips (6.7 pixels) a step of 10 ms, and come back at the right edge.
+# Clear to the right edge of its row band, a place stays free of dots for as long as the nearest
+# dot to its left takes to go round: at least the band's clear width at the fastest speed.
+#   dot_free_spot OUTPUT -> "X Y SECONDS": a place of the last screenshot with no dot near it
+#                       or anywhere to its right in its band, and how long it stays free
+#   star_click OUTPUT ORIGIN_X CLICK  right-clicks OUTPUT's star field (ORIGIN_X: where OUTPUT
+#                       starts in the layout; CLICK X Y right: the script's click) at a free
+#                       place (star_click_at) and waits for the menu there; clicks again only
+#                       where the click took longer than the place was sure to stay free
+dot_free_spot() {
+    local f
+    f=$(shot "$1") || return 1
+    # Cells of 8x8 pixels: a cell any pixel of which is not black holds ink.
+    read -r w h < <(convert "$f" -format '%w %h\n' info:) || return 1
+    convert "$f" -fill white +opaque black -scale "$((w / 8))x$((h / 8))!" txt:- |
+        awk -F'[,: ]+' -v w="$w" -v h="$h" '
+            NR > 1 && $0 !~ /#000000/ { if (!($2 in right) || $1 > right[$2]) right[$2] = $1 }
+            END {
+                best = -1
+                # Rows that leave room for the menu beneath and beside the click.
+                for (r = 5; r * 8 + 4 < h - 200; r++) {
+                    start = 0
+                    for (rr = r - 4; rr <= r + 4; rr++)
+                        if (rr in right && (right[rr] + 1) * 8 + 24 > start) start = (right[rr] + 1) * 8 + 24
+                    if (start < 40) start = 40
+                    if (best < 0 || start < best) { best = start; y = r * 8 + 4 }
+                }
+                if (best < 0 || best > w - 400) exit 1
+                # The nearest dot has to go round: out at the left and back in from the right.
+                printf "%d %d %.2f\n", best, y, (w - best - 24) / 667
+            }'
+}
+star_click() {
+    local out=$1 origin=$2 click=$3 spot x y free t0 took
+    for _ in $(seq 40); do
+        t0=$(date +%s%N)
+        spot=$(dot_free_spot "$out") || continue
+        read -r x y free <<<"$spot"
+        # Room for a click that takes its time on a loaded machine.
+        awk -v s="$free" 'BEGIN { exit !(s >= 1.2) }' || continue
+        "$click" $((origin + x)) "$y" right || return 1
+        took=$((($(date +%s%N) - t0) / 1000000))
+        star_click_at="$x $y"
+        until_true_clock 5 menu_shown "$out" "$x" "$y" && return 0
+        # What the compositor showed may be some frames behind the program's dots.
+        [ $((took + 300)) -le "$(awk -v s="$free" 'BEGIN { printf "%d", s * 1000 }')" ] && return 1
+        echo "no menu, but the click took $took ms and no dot could reach $x,$y for only $free s: clicking again"
+    done
+    star_click_at="no place free of dots on $out"
+    return 1
+}
+# The star field's menu stands at X Y of OUTPUT: white beneath its second item's left margin,
+# which neither the pointer nor a dot can fill.
+menu_shown() {
+    local f
+    f=$(shot "$1") || return 1
+    [ "$(convert "$f" -crop "10x7+$(($2 + 8))+$(($3 + 35))" +repage -format '%c' histogram:info:- |
+        sed -E 's/.*#([0-9A-Fa-f]{6}).*/\1/' | tr 'A-F' 'a-f')" = ffffff ]
+}
