@@ -7,7 +7,8 @@
 # outputs is the cover's in picture and in animation mode, the panel included; a right click
 # opens the menu on the output clicked; the transparency command writes "Transparent=1" at once
 # and the cover still takes the clicks; the picture dialog and the about box show above the
-# covers; a letter leaves it running; Esc ends it. Exits 77 (skipped) where weston or the tools
+# cover they were asked from, on either output, the other output's cover staying up; a letter
+# leaves it running; Esc ends it. Exits 77 (skipped) where weston or the tools
 # are missing.
 #   cover_weston_e2e.sh <pavonel binary>
 set -uo pipefail
@@ -145,7 +146,19 @@ until_true_clock 5 face 0 || fail "the picture dialog did not show above the cov
 xdotool key Escape
 until_true_clock 5 no_face 0 || fail "the cancelled dialog stayed"
 running || fail "Esc in the dialog ended the program"
-echo "the picture dialog shows above the cover; cancelled, it goes"
+# Weston lowers the covers of a dialog's output while it is up, and raises them again once it
+# has faded out.
+until_true_clock 5 both only_colour "$picture" || fail "the covers did not come back over the panel after the dialog"
+# Asked from the second output's cover, above that cover, with the first output's left covered.
+click $((1280 + 640)) 300 right
+until_true_clock 5 not_pixel 1 700 320 "$picture" || fail "no menu on the second output for the picture dialog"
+xdotool key g
+until_true_clock 5 face 1 || fail "the picture dialog asked from the second output did not show above its cover"
+only_colour 0 "$picture" || fail "the first output's cover went down for a dialog on the second: $(colours 0 | head -3 | tr '\n' ' ')"
+xdotool key Escape
+until_true_clock 5 no_face 1 || fail "the cancelled dialog on the second output stayed"
+until_true_clock 5 both only_colour "$picture" || fail "the covers did not come back over the panel after the dialog"
+echo "the picture dialog shows above the cover it was asked from, on either output; cancelled, it goes"
 
 click 640 400 right
 until_true_clock 5 not_pixel 0 700 420 "$picture" || fail "no menu for the animation"
@@ -156,16 +169,21 @@ echo "animation mode: every pixel of both outputs is the star field's"
 
 # At places no dot can reach before the click lands: a click on a dot opens nothing.
 star_click 1 1280 click || fail "a right click on the second star field opened no menu (at $star_click_at)"
-xdotool key Escape
-until_true_clock 5 both star_field || fail "the menu on the second star field stayed"
-# Only on the first output: weston 10 lowers the full-screen windows of its first output for
-# any new window, whichever output it puts that window on.
-star_click 0 0 click || fail "a right click on the star field opened no menu (at $star_click_at)"
 xdotool key a # "バージョン情報(&A)..."
-until_true_clock 5 face 0 || fail "the about box did not show above the cover"
+until_true_clock 5 face 1 || fail "the about box asked from the second output did not show above its cover"
+star_field 0 || fail "the first output's cover went down for the about box on the second: $(colours 0 | head -3 | tr '\n' ' ')"
 xdotool key Return # its OK button
+until_true_clock 5 no_face 1 || fail "the about box on the second output stayed after OK"
+until_true_clock 5 both star_field || fail "the star field did not come back on both outputs"
+# Weston gives the keys back to the cover once the closed box has faded out.
+sleep 1.5
+star_click 0 0 click || fail "a right click on the star field opened no menu (at $star_click_at)"
+xdotool key a
+until_true_clock 5 face 0 || fail "the about box did not show above the cover"
+star_field 1 || fail "the second output's cover went down for the about box on the first: $(colours 1 | head -3 | tr '\n' ' ')"
+xdotool key Return
 until_true_clock 5 no_face 0 || fail "the about box stayed after OK"
-echo "the about box shows above the cover and closes with OK"
+echo "the about box shows above the cover it was asked from, on either output, and closes with OK"
 
 # Weston gives the keys back to the cover once the closed box has faded out.
 sleep 1.5

@@ -25,11 +25,15 @@ struct Connection {
     wl_event_queue* queue = nullptr;
     zwlr_layer_shell_v1* shell = nullptr;
     unsigned version = 0;
+    bool westonDesktop = false;
 };
 
 void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
               uint32_t version) {
     auto* c = static_cast<Connection*>(data);
+    // Offered to every client, bound by weston's own panel and background only.
+    if (std::strcmp(interface, "weston_desktop_shell") == 0)
+        c->westonDesktop = true;
     if (c->shell || std::strcmp(interface, zwlr_layer_shell_v1_interface.name) != 0)
         return;
     c->version = std::min(version, 4u);
@@ -99,6 +103,8 @@ std::vector<LayerWindow*>& allLayerWindows() {
 bool layerShellAvailable() { return connection().shell != nullptr; }
 
 unsigned layerShellVersion() { return connection().version; }
+
+bool westonDesktopShell() { return connection().westonDesktop; }
 
 LayerWindow::LayerWindow(QWidget* w, Kind kind) : QObject(w), m_widget(w), m_kind(kind) {
     setObjectName(QStringLiteral("pavonel-layer-window"));

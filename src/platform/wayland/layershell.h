@@ -20,6 +20,8 @@ namespace platform::wayland {
 bool layerShellAvailable();
 // The version bound, 0 when there is none; keyboard focus on demand needs 4.
 unsigned layerShellVersion();
+// True under weston's desktop shell, which stacks new windows in a way of its own.
+bool westonDesktopShell();
 
 // Keeps one top-level widget an overlay layer surface each time its window is shown: the role is
 // given when the window is first exposed, before Qt attaches a buffer, and goes when it is

@@ -1,6 +1,7 @@
 #include "platform/wayland/waylandwindows.h"
 
 #include "platform/wayland/layershell.h"
+#include "xdg-shell-client-protocol.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <qpa/qplatformnativeinterface.h>
 
 namespace platform::wayland {
 namespace {
@@ -119,11 +121,60 @@ private:
     }
 };
 
+// Weston's desktop shell puts a new window on the pointer's output, but lowers the full-screen
+// windows of the output it has on record for that window, which for one that asked for no state
+// is the first output: a dialog asked from another output's cover stays beneath that cover.
+// Asking for the full-screen state on the pointer's output and dropping it again before the
+// first frame puts that output on record; the window is never shown full screen.
+class WestonDialogs : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !watched->isWindowType())
+            return false;
+        auto* window = static_cast<QWindow*>(watched);
+        if (!window->isTopLevel() || window->type() == Qt::Popup || window->type() == Qt::ToolTip ||
+            isCoverWindow(window))
+            return false;
+        // Sent before Qt gives the window its role. Qt sends the first frame once the shell's
+        // first configure is read, which waits for the event loop and comes after this.
+        QPointer<QWindow> shown = window;
+        QTimer::singleShot(0, window, [shown] {
+            if (shown && shown->isVisible())
+                putOnPointerOutput(shown);
+        });
+        return false;
+    }
+
+private:
+    static bool isCoverWindow(const QWindow* window) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == window)
+                return isCover(top);
+        return false;
+    }
+
+    static void putOnPointerOutput(QWindow* window) {
+        QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+        auto* toplevel = native ? static_cast<xdg_toplevel*>(
+                                      native->nativeResourceForWindow("xdg_toplevel", window))
+                                : nullptr;
+        if (!toplevel)
+            return;
+        // No output: the one the shell finds the pointer on, where it places the window.
+        xdg_toplevel_set_fullscreen(toplevel, nullptr);
+        xdg_toplevel_unset_fullscreen(toplevel);
+    }
+};
+
 class WaylandWindowSystem : public WindowSystem {
 public:
     WaylandWindowSystem() {
         if (!layerShellAvailable()) {
             qApp->installEventFilter(new PopupParenter(qApp));
+            if (westonDesktopShell())
+                qApp->installEventFilter(new WestonDialogs(qApp));
             return;
         }
         // Windows with this hint get no xdg-shell role from Qt; the layer shell gives theirs.
