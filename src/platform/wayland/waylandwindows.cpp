@@ -124,8 +124,11 @@ private:
 // Weston's desktop shell puts a new window on the pointer's output, but lowers the full-screen
 // windows of the output it has on record for that window, which for one that asked for no state
 // is the first output: a dialog asked from another output's cover stays beneath that cover.
-// Asking for the full-screen state on the pointer's output and dropping it again before the
-// first frame puts that output on record; the window is never shown full screen.
+// Asking for the full-screen state on the output of the cover it belongs to (where the pointer
+// is when a menu of that cover is used) and dropping it again before the first frame puts that
+// output on record; the window is never shown full screen. Asked on no output, the shell would
+// take the output of the surface under the pointer, and there is none while a closed menu's
+// surface is being replaced.
 class WestonDialogs : public QObject {
 public:
     using QObject::QObject;
@@ -142,7 +145,7 @@ public:
         QPointer<QWindow> shown = window;
         QTimer::singleShot(0, window, [shown] {
             if (shown && shown->isVisible())
-                putOnPointerOutput(shown);
+                putOnCoverOutput(shown);
         });
         return false;
     }
@@ -155,15 +158,20 @@ private:
         return false;
     }
 
-    static void putOnPointerOutput(QWindow* window) {
+    static void putOnCoverOutput(QWindow* window) {
+        QWindow* cover = window->transientParent();
+        while (cover && !isCoverWindow(cover))
+            cover = cover->transientParent();
         QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-        auto* toplevel = native ? static_cast<xdg_toplevel*>(
-                                      native->nativeResourceForWindow("xdg_toplevel", window))
-                                : nullptr;
-        if (!toplevel)
+        if (!cover || !cover->screen() || !native)
             return;
-        // No output: the one the shell finds the pointer on, where it places the window.
-        xdg_toplevel_set_fullscreen(toplevel, nullptr);
+        auto* toplevel =
+            static_cast<xdg_toplevel*>(native->nativeResourceForWindow("xdg_toplevel", window));
+        auto* output =
+            static_cast<wl_output*>(native->nativeResourceForScreen("output", cover->screen()));
+        if (!toplevel || !output)
+            return;
+        xdg_toplevel_set_fullscreen(toplevel, output);
         xdg_toplevel_unset_fullscreen(toplevel);
     }
 };
