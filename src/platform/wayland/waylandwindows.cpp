@@ -134,19 +134,15 @@ public:
     using QObject::QObject;
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Show || !watched->isWindowType())
+        // Sent once Qt has given the window its role and sent its first commit, and before the
+        // shell's first configure is read, to which Qt answers with the first frame.
+        if (event->type() != QEvent::ShowToParent || !watched->isWidgetType())
             return false;
-        auto* window = static_cast<QWindow*>(watched);
-        if (!window->isTopLevel() || window->type() == Qt::Popup || window->type() == Qt::ToolTip ||
-            isCoverWindow(window))
-            return false;
-        // Sent before Qt gives the window its role. Qt sends the first frame once the shell's
-        // first configure is read, which waits for the event loop and comes after this.
-        QPointer<QWindow> shown = window;
-        QTimer::singleShot(0, window, [shown] {
-            if (shown && shown->isVisible())
-                putOnCoverOutput(shown);
-        });
+        auto* w = static_cast<QWidget*>(watched);
+        const Qt::WindowType type = w->windowType();
+        if (w->isWindow() && type != Qt::Popup && type != Qt::ToolTip && !isCover(w) &&
+            w->windowHandle())
+            putOnCoverOutput(w->windowHandle());
         return false;
     }
 
