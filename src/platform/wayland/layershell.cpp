@@ -126,6 +126,20 @@ void LayerWindow::showing() {
         m_window->setFlag(Qt::BypassWindowManagerHint, true);
     if (!m_surface)
         attach();
+    // Without its wl_surface yet, the window must not paint until it has the role: Qt may flush
+    // a pending update between making the surface and exposing it, and a buffer committed before
+    // the role makes the compositor end the connection.
+    if (!m_surface && !m_updatesHeld && layerShellAvailable()) {
+        m_updatesHeld = true;
+        m_widget->setUpdatesEnabled(false);
+    }
+}
+
+void LayerWindow::releaseUpdates() {
+    if (!m_updatesHeld)
+        return;
+    m_updatesHeld = false;
+    m_widget->setUpdatesEnabled(true);
 }
 
 void LayerWindow::watchWindow() {
@@ -245,6 +259,7 @@ void LayerWindow::attach() {
     if (m_kind == Kind::Cover && m_configuredSize.isValid() && !m_configuredSize.isEmpty() &&
         m_configuredSize != m_widget->size())
         m_widget->resize(m_configuredSize);
+    releaseUpdates();
 }
 
 void LayerWindow::detach() {

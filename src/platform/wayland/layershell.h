@@ -46,6 +46,8 @@ public:
     Kind kind() const { return m_kind; }
     void setScreen(QScreen* s) { m_screen = s; }
     bool isMapped() const { return m_surface != nullptr; }
+    // Has its role and the compositor's first configure: it may take a buffer.
+    bool isConfigured() const { return m_surface != nullptr && m_configured; }
     // Asks the compositor for the keyboard focus: given by the exclusive setting, which is then
     // dropped again at once so other windows can still take it.
     void takeKeyboard();
@@ -67,6 +69,7 @@ private:
     void watchWindow();
     void attach();
     void detach();
+    void releaseUpdates();
     void place();
     QScreen* outputScreen() const;
 
@@ -77,6 +80,7 @@ private:
     wl_surface* m_wlSurface = nullptr;
     bool m_configured = false;
     QSize m_configuredSize;
+    bool m_updatesHeld = false; // painting held back until the role is given
     QPointer<QWindow> m_window; // the native window watched for exposure
 };
 

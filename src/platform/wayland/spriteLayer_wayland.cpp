@@ -1,5 +1,7 @@
 #include "platform/wayland/spriteLayer_wayland.h"
 
+#include "platform/wayland/layershell.h"
+
 #include <QAbstractEventDispatcher>
 #include <QEvent>
 #include <QGuiApplication>
@@ -257,6 +259,11 @@ private:
         // Until the window is exposed its surface may still be waiting for its role (the layer
         // shell's is given then), which a surface holding a buffer could no longer take.
         if (!window->isExposed())
+            return nullptr;
+        // Qt may call a surface without a shell role exposed at once; a layer surface takes a
+        // buffer only once it has been configured.
+        if (const auto* layer = platform::wayland::LayerWindow::of(m_surface);
+            layer && !layer->isConfigured())
             return nullptr;
         // Buffers are drawn at one pixel per logical pixel.
         if (m_surface->devicePixelRatioF() != 1) {
