@@ -126,9 +126,12 @@ void frmMain::monitorsChanged() {
 }
 
 void frmMain::Timer1_Timer() {
-    m_layout.textLeft =
-        marqueeStep(m_layout.textLeft, screen::toTwipsX(lblText->width()), screen::workAreaWidth());
-    const QPoint at(screen::toPixelsX(m_layout.textLeft), screen::toPixelsY(m_layout.textTop));
+    // The screen's metrics once per step, not once per conversion.
+    const screen::Metrics m = screen::metrics();
+    m_layout.textLeft = marqueeStep(m_layout.textLeft, screen::toTwipsX(lblText->width(), m),
+                                    screen::workAreaWidth(m));
+    const QPoint at(screen::toPixelsX(m_layout.textLeft, m),
+                    screen::toPixelsY(m_layout.textTop, m));
     lblText->move(at);
     if (lblBack->overlay()) {
         m_marquee->move(0, at - lblBack->pos());

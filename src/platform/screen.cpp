@@ -10,6 +10,16 @@
 namespace platform::screen {
 namespace {
 
+// std::lround, halves away from zero, without a call into the maths library: the star field
+// converts every dot's place at each step.
+int roundToInt(double v) {
+    if (!(std::fabs(v) < 1e15))
+        return int(std::lround(v));
+    const auto whole = static_cast<long long>(v); // towards zero
+    const double rest = v - double(whole);        // exact below 2^53
+    return int(rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole);
+}
+
 std::optional<std::vector<Metrics>>& installed() {
     static std::optional<std::vector<Metrics>> m;
     return m;
@@ -129,10 +139,8 @@ float screenHeight() {
     return float(m.geometry.height() * m.twipsPerPixelY);
 }
 
-float workAreaWidth() {
-    Metrics m = metrics();
-    return float(m.workArea.width() * m.twipsPerPixelX);
-}
+float workAreaWidth() { return workAreaWidth(metrics()); }
+float workAreaWidth(const Metrics& m) { return float(m.workArea.width() * m.twipsPerPixelX); }
 
 float workAreaHeight() {
     Metrics m = metrics();
@@ -143,16 +151,14 @@ int toPixelsX(double twips) { return toPixelsX(twips, metrics()); }
 int toPixelsY(double twips) { return toPixelsY(twips, metrics()); }
 float toTwipsX(int pixels) { return toTwipsX(pixels, metrics()); }
 float toTwipsY(int pixels) { return toTwipsY(pixels, metrics()); }
-int toPixelsX(double twips, const Metrics& m) { return int(std::lround(twips / m.twipsPerPixelX)); }
-int toPixelsY(double twips, const Metrics& m) { return int(std::lround(twips / m.twipsPerPixelY)); }
+int toPixelsX(double twips, const Metrics& m) { return roundToInt(twips / m.twipsPerPixelX); }
+int toPixelsY(double twips, const Metrics& m) { return roundToInt(twips / m.twipsPerPixelY); }
 float toTwipsX(int pixels, const Metrics& m) { return float(pixels * m.twipsPerPixelX); }
 float toTwipsY(int pixels, const Metrics& m) { return float(pixels * m.twipsPerPixelY); }
 
 QRect toPixels(const TwipRect& r) {
     const Metrics m = metrics();
-    const auto px = [](double twips, double perPixel) {
-        return int(std::lround(twips / perPixel));
-    };
+    const auto px = [](double twips, double perPixel) { return roundToInt(twips / perPixel); };
     const int left = px(r.left, m.twipsPerPixelX);
     const int top = px(r.top, m.twipsPerPixelY);
     const int right = px(double(r.left) + r.width, m.twipsPerPixelX);

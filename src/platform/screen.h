@@ -61,6 +61,7 @@ void notifyChanged();
 float screenWidth();   // twips, of the primary monitor
 float screenHeight();  // twips
 float workAreaWidth(); // twips, of the primary monitor's own work area
+float workAreaWidth(const Metrics& m);
 float workAreaHeight();
 
 // Twips to pixels, rounded to the nearest pixel.

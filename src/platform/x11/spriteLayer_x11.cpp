@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -24,19 +26,39 @@ namespace {
 // Each sprite's pixmap carries this much background on its right: a sprite that moved left by
 // up to this many pixels is cleared behind and drawn anew by one copy.
 constexpr int kMargin = 16;
-// The same for glyphs, which write their whole margin each time: as far as the fastest dot
-// moves in a step at 96 dots per inch.
+// The same for glyphs: as far as the fastest dot moves in a step at 96 dots per inch. A glyph
+// writes its whole margin, so each sprite has one glyph per margin width, 0 to this, and a step
+// writes no more than the sprite moved.
 constexpr int kGlyphMargin = 8;
 
 // One element of a glyph-drawing request: the pen moves by dx, dy, then one glyph is drawn.
+// Left uninitialised where arrays of them are made each step; set() fills every byte.
 struct GlyphElement {
-    std::uint8_t count = 1;
-    std::uint8_t pad[3] = {};
-    std::int16_t dx = 0;
-    std::int16_t dy = 0;
-    std::uint32_t glyph = 0;
+    std::uint8_t count;
+    std::uint8_t pad[3];
+    std::int16_t dx;
+    std::int16_t dy;
+    std::uint32_t glyph;
+    void set(QPoint pen, std::uint32_t id) {
+        count = 1;
+        pad[0] = pad[1] = pad[2] = 0;
+        dx = std::int16_t(pen.x());
+        dy = std::int16_t(pen.y());
+        glyph = id;
+    }
 };
 static_assert(sizeof(GlyphElement) == 12);
+
+// Sprite k's glyph with a transparent margin of margin pixels on its right.
+std::uint32_t glyphId(int k, int margin) {
+    return std::uint32_t(k * (kGlyphMargin + 1) + margin + 1);
+}
+
+// Whether two rectangles share a pixel; QRect's own is not inlined, and steps ask often.
+bool meet(const QRect& a, const QRect& b) {
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() &&
+           b.top() <= a.bottom() && !a.isEmpty() && !b.isEmpty();
+}
 
 // Whether every pixel of the picture is white at some opacity: then the X server can draw it as
 // a glyph of its alpha, with white, exactly as the toolkit blends it.
@@ -60,7 +82,7 @@ struct Rects {
     bool intersects(const Rects& o) const {
         for (int a = 0; a < n; ++a)
             for (int b = 0; b < o.n; ++b)
-                if (r[a].intersects(o.r[b]))
+                if (meet(r[a], o.r[b]))
                     return true;
         return false;
     }
@@ -363,9 +385,11 @@ private:
                               uint16_t(size.height()));
         }
         if (pix.glyph && m_windowPicture) {
-            const std::uint32_t id = std::uint32_t(k + 1);
+            std::array<std::uint32_t, kGlyphMargin + 1> ids;
+            for (int m = 0; m <= kGlyphMargin; ++m)
+                ids[m] = glyphId(k, m);
             if (pix.glyphAdded)
-                xcb_render_free_glyphs(m_c, m_glyphSet, 1, &id);
+                xcb_render_free_glyphs(m_c, m_glyphSet, uint32_t(ids.size()), ids.data());
             // Drawn by replacing what is beneath: the margin, transparent, clears behind it.
             QImage alpha(s.ink.size() + QSize(kGlyphMargin, 0), QImage::Format_Alpha8);
             alpha.fill(0);
@@ -373,10 +397,14 @@ private:
             a.setCompositionMode(QPainter::CompositionMode_Source);
             a.drawImage(QPoint(0, 0), s.picture.toImage(), s.ink);
             a.end();
-            const xcb_render_glyphinfo_t info{
-                uint16_t(alpha.width()), uint16_t(alpha.height()), 0, 0, 0, 0};
-            xcb_render_add_glyphs(m_c, m_glyphSet, 1, &id, &info, uint32_t(alpha.sizeInBytes()),
-                                  alpha.constBits());
+            for (int m = 0; m <= kGlyphMargin; ++m) {
+                // Its own copy: rows of glyph data are padded to four bytes, as QImage's are.
+                const QImage part = alpha.copy(0, 0, s.ink.width() + m, s.ink.height());
+                const xcb_render_glyphinfo_t info{
+                    uint16_t(part.width()), uint16_t(part.height()), 0, 0, 0, 0};
+                xcb_render_add_glyphs(m_c, m_glyphSet, 1, &ids[m], &info,
+                                      uint32_t(part.sizeInBytes()), part.constBits());
+            }
             pix.glyphAdded = true;
         }
         QImage image(size, QImage::Format_RGB32);
@@ -406,8 +434,10 @@ private:
     // with everything beneath it in the program and put as an image, so the window always shows
     // exactly what paint() draws.
     void step() {
-        std::array<QRect, kMaxSprites> was, now;
-        std::array<Rects, kMaxSprites> writes; // moved sprites: what the step writes; others: ink
+        // Held between steps, so that a step builds none of them anew.
+        auto& was = m_was;
+        auto& now = m_now;
+        auto& writes = m_writes;
         std::array<bool, kMaxSprites> moved{}, single{};
         bool any = false;
         for (int k = 0; k < m_count; ++k) {
@@ -417,6 +447,7 @@ private:
             now[k] = inkNow(k);
             m_sprites[k].drawn = now[k];
             Rects& w = writes[k];
+            w.n = 0;
             if (was[k] == now[k]) {
                 if (!now[k].isEmpty())
                     w.r[w.n++] = now[k];
@@ -433,12 +464,9 @@ private:
             }
             moved[k] = any = true;
             const int dx = was[k].left() - now[k].left();
-            const bool glyph = asGlyph(k);
-            single[k] = dx > 0 && dx <= (glyph ? kGlyphMargin : kMargin);
-            const QRect drawn(now[k].topLeft(), now[k].size() + QSize(glyph       ? kGlyphMargin
-                                                                      : single[k] ? dx
-                                                                                  : 0,
-                                                                      0));
+            single[k] = dx > 0 && dx <= (asGlyph(k) ? kGlyphMargin : kMargin);
+            // Its margin clears where it was, when that is just behind it.
+            const QRect drawn(now[k].topLeft(), now[k].size() + QSize(single[k] ? dx : 0, 0));
             if (!single[k])
                 w.r[w.n++] = was[k];
             w.r[w.n++] = drawn;
@@ -486,39 +514,60 @@ private:
     // The moved glyphs, in one request per group. The X server counts a glyph request as drawing
     // over the box around all its glyphs; where that box holds a cursor drawn by the server (a
     // virtual or remote X server), it takes the cursor down and puts it back each time, which
-    // costs more than the glyphs. Glyphs left, right, above and below the pointer go apart.
+    // costs more than the glyphs. So glyphs apart from the pointer go in groups whose boxes miss
+    // it: above, below, left and right of it, split by rows first or by columns first, whichever
+    // makes fewer requests (each costs the server more than a few glyphs).
     void drawGlyphs(const std::array<bool, kMaxSprites>& moved,
                     const std::array<bool, kMaxSprites>& composed,
                     const std::array<Rects, kMaxSprites>& writes) {
         enum Group { Hit, Above, Below, Left, Right, Groups };
-        std::array<std::array<GlyphElement, kMaxSprites>, Groups> elements;
-        std::array<int, Groups> counts{};
-        std::array<QPoint, Groups> pens{};
+        std::array<int, kMaxSprites> glyphs; // sprites drawn as glyphs this step
+        std::array<std::uint8_t, kMaxSprites> byRows, byColumns;
+        unsigned rowGroups = 0, columnGroups = 0; // a bit per group used
+        int n = 0;
         const QRect cursor = m_pointer ? m_cursorBox.translated(*m_pointer)
                                        : QRect(QPoint(-1000000, -1000000), QSize(1, 1));
         for (int k = 0; k < m_count; ++k) {
             if (!moved[k] || composed[k] || !asGlyph(k) || m_sprites[k].drawn.isEmpty())
                 continue;
             const QRect& box = writes[k].r[writes[k].n - 1];
-            // Rows first: most glyphs lie above or below the pointer's rows.
-            const Group g = box.intersects(cursor)        ? Hit
-                            : box.bottom() < cursor.top() ? Above
-                            : box.top() > cursor.bottom() ? Below
-                            : box.right() < cursor.left() ? Left
-                                                          : Right;
+            const bool hit = meet(box, cursor);
+            const bool above = box.bottom()<cursor.top(), below = box.top()> cursor.bottom();
+            const bool left = box.right()<cursor.left(), right = box.left()> cursor.right();
+            byRows[n] = hit ? Hit : above ? Above : below ? Below : left ? Left : Right;
+            byColumns[n] = hit ? Hit : left ? Left : right ? Right : above ? Above : Below;
+            rowGroups |= 1u << byRows[n];
+            columnGroups |= 1u << byColumns[n];
+            glyphs[n++] = k;
+        }
+        if (!n)
+            return;
+        const auto& group =
+            std::popcount(columnGroups) < std::popcount(rowGroups) ? byColumns : byRows;
+        // The elements group after group, each group's pen starting at the window's origin.
+        std::array<int, Groups + 1> start{};
+        for (int i = 0; i < n; ++i)
+            ++start[group[i] + 1];
+        for (int g = 0; g < Groups; ++g)
+            start[g + 1] += start[g];
+        std::array<int, Groups> end;
+        std::copy(start.begin(), start.end() - 1, end.begin());
+        std::array<QPoint, Groups> pens{};
+        std::array<GlyphElement, kMaxSprites> elements;
+        for (int i = 0; i < n; ++i) {
+            const int k = glyphs[i], g = group[i];
+            const QRect& box = writes[k].r[writes[k].n - 1];
             const QPoint at = box.topLeft() + m_origin;
-            GlyphElement& e = elements[g][counts[g]++];
-            e.dx = int16_t(at.x() - pens[g].x());
-            e.dy = int16_t(at.y() - pens[g].y());
-            e.glyph = std::uint32_t(k + 1);
+            elements[end[g]++].set(at - pens[g],
+                                   glyphId(k, box.width() - m_sprites[k].ink.width()));
             pens[g] = at;
         }
         for (int g = 0; g < Groups; ++g)
-            if (counts[g])
+            if (end[g] > start[g])
                 xcb_render_composite_glyphs_32(
                     m_c, XCB_RENDER_PICT_OP_SRC, m_white, m_windowPicture, 0, m_glyphSet, 0, 0,
-                    uint32_t(counts[g] * sizeof(GlyphElement)),
-                    reinterpret_cast<const std::uint8_t*>(elements[g].data()));
+                    uint32_t((end[g] - start[g]) * sizeof(GlyphElement)),
+                    reinterpret_cast<const std::uint8_t*>(elements.data() + start[g]));
     }
 
     // Draws region of the window afresh: the background, then each glyph over it; a sprite whose
@@ -552,10 +601,7 @@ private:
                 continue;
             }
             const QPoint at = ink.topLeft() + m_origin;
-            GlyphElement& e = elements[count++];
-            e.dx = int16_t(at.x() - pen.x());
-            e.dy = int16_t(at.y() - pen.y());
-            e.glyph = std::uint32_t(k + 1);
+            elements[count++].set(at - pen, glyphId(k, 0));
             pen = at;
         }
         if (count) {
@@ -614,6 +660,10 @@ private:
     QPoint m_origin{-1, -1}; // the surface's top-left corner in its window
     QRect m_clip;
     std::array<Pix, kMaxSprites> m_pix;
+    // A step's own: where each sprite was and is, and what the step writes for it (moved
+    // sprites; the others' ink).
+    std::array<QRect, kMaxSprites> m_was, m_now;
+    std::array<Rects, kMaxSprites> m_writes;
     bool m_rowsStale = true;
     std::array<std::array<std::uint8_t, kMaxSprites>, kMaxSprites> m_neighbours{};
     std::array<int, kMaxSprites> m_neighbourCount{};
