@@ -532,8 +532,10 @@ private:
                 continue;
             const QRect& box = writes[k].r[writes[k].n - 1];
             const bool hit = meet(box, cursor);
-            const bool above = box.bottom()<cursor.top(), below = box.top()> cursor.bottom();
-            const bool left = box.right()<cursor.left(), right = box.left()> cursor.right();
+            const bool above = box.bottom() < cursor.top();
+            const bool below = box.top() > cursor.bottom();
+            const bool left = box.right() < cursor.left();
+            const bool right = box.left() > cursor.right();
             byRows[n] = hit ? Hit : above ? Above : below ? Below : left ? Left : Right;
             byColumns[n] = hit ? Hit : left ? Left : right ? Right : above ? Above : Below;
             rowGroups |= 1u << byRows[n];
