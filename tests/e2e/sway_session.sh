@@ -125,11 +125,18 @@ sway_click() {
     # A move away and back: a surface that appeared under a resting pointer gets it then.
     sway_pointer_do move "$(($1 > 0 ? $1 - 1 : 1))" "$2" "$sway_layout_width" "$sway_layout_height" &&
         sway_pointer_do move "$1" "$2" "$sway_layout_width" "$sway_layout_height" &&
-        sway_pointer_do click "$code"
+        sway_pointer_do click "$code" &&
+        date +%s%N >"$sway_dir/pointer-moved"
 }
 
+# sway hides the pointer 100 ms after it last moved (the screenshots would show it), which takes
+# it off the surface beneath; a menu then drops the entry the keys had chosen. A person's keys
+# come later than that after a click; the test's wait for it.
 sway_keys() {
-    local k args=()
+    local k args=() moved now
+    moved=$(cat "$sway_dir/pointer-moved" 2>/dev/null) || moved=0
+    now=$(date +%s%N)
+    [ $((now - moved)) -lt 200000000 ] && sleep "0.$(printf '%09d' $((200000000 - (now - moved))))"
     for k in "$@"; do
         if [ ${#k} -eq 1 ]; then args+=("$k"); else args+=(-k "$k"); fi
     done
