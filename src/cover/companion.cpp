@@ -46,6 +46,8 @@ PictureCompanion::PictureCompanion(CoverForm& owner, const platform::screen::Met
     : Companion(owner, monitor) {
     ime = new StretchedImage(this);
     ime->setGeometry(rect());
+    // The picture is all the window shows.
+    ime->setDrawsWindow(true);
     connect(ime, &StretchedImage::mouseDown, this, [this](Qt::MouseButton button, QPoint at) {
         if (button == Qt::RightButton)
             openMenu(at);

@@ -49,6 +49,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The picture's layer draws the window; where it draws it alone, Qt asks for no engine.
+    QPaintEngine* paintEngine() const override { return nullptr; }
 };
 
 // The animation mode's companion: thirty dots of its own, laid out for the monitor by the same

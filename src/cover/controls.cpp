@@ -1,6 +1,7 @@
 #include "cover/controls.h"
 
 #include "platform/picture.h"
+#include "platform/pictureLayer.h"
 #include "platform/spriteLayer.h"
 
 #include <QEvent>
@@ -100,7 +101,20 @@ void DrawnLabel::render() {
     m_ink = platform::window::inkBounds(m_pixmap.toImage());
 }
 
-StretchedImage::StretchedImage(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
+StretchedImage::StretchedImage(QWidget* parent)
+    : QWidget(parent), m_layer(platform::window::PictureLayer::create(this)) {
+    setFocusPolicy(Qt::NoFocus);
+}
+
+StretchedImage::~StretchedImage() = default;
+
+bool StretchedImage::hasPicture() const { return m_layer->hasHeld(); }
+
+const QImage& StretchedImage::shown() const { return m_layer->shown(); }
+
+QSize StretchedImage::scaledSize() const { return m_layer->shownSize(); }
+
+void StretchedImage::setDrawsWindow(bool alone) { m_layer->setDrawsWindow(alone); }
 
 void StretchedImage::setHeldSize(QSize size) {
     if (size == m_heldSize)
@@ -109,11 +123,11 @@ void StretchedImage::setHeldSize(QSize size) {
     if (!m_source)
         return;
     try {
-        m_held = m_source->at(size);
+        m_layer->setHeld(m_source, size);
     } catch (const std::exception&) {
         // The file has gone since it was chosen: the copy at the old size still serves.
     }
-    m_shown = {};
+    m_layer->dropShown();
     if (!testAttribute(Qt::WA_PendingResizeEvent))
         scaleToSize();
 }
@@ -126,11 +140,11 @@ void StretchedImage::setHeldSize(QSize size, const QRect& geometry) {
     }
     m_heldSize = size;
     try {
-        m_held = m_source->at(size);
+        m_layer->setHeld(m_source, size);
     } catch (const std::exception&) {
         // The file has gone since it was chosen: the copy at the old size still serves.
     }
-    m_shown = {};
+    m_layer->dropShown();
     const QSize before = this->size();
     setGeometry(geometry);
     // A hidden widget gets its resize event when shown; a shown one got it just now, unless
@@ -147,8 +161,7 @@ void StretchedImage::setPicture(const QString& path) {
 void StretchedImage::setPicture(std::shared_ptr<platform::picture::Source> source) {
     if (!source) {
         m_source.reset();
-        m_held = {};
-        m_shown = {};
+        m_layer->clear();
         update();
         return;
     }
@@ -156,16 +169,14 @@ void StretchedImage::setPicture(std::shared_ptr<platform::picture::Source> sourc
         m_heldSize = size();
     // The copy at the image's size goes first when it is one of its own (the band shortens the
     // image); the held copy stays, to show again when the new picture cannot be read.
-    m_shown = {};
-    QImage held;
+    m_layer->dropShown();
     try {
-        held = source->at(m_heldSize);
+        m_layer->setHeld(source, m_heldSize);
     } catch (...) {
         scaleToSize();
         throw;
     }
     m_source = std::move(source);
-    m_held = std::move(held);
     // Before the widget is shown its size is not final: the resize event that showing delivers
     // scales it then.
     if (!testAttribute(Qt::WA_PendingResizeEvent))
@@ -174,25 +185,16 @@ void StretchedImage::setPicture(std::shared_ptr<platform::picture::Source> sourc
 }
 
 void StretchedImage::scaleToSize() {
-    if (m_held.isNull() || size().isEmpty() || m_shown.size() == size())
+    if (!m_layer->hasHeld() || size().isEmpty() || m_layer->shownSize() == size())
         return;
-    // The previous size's copy goes before the new one is made.
-    m_shown = {};
-    m_shown = m_held.size() == size()
-                  ? m_held
-                  : m_held.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_layer->showAt(size());
     ++m_scalings;
 }
 
 // Qt holds a hidden widget's resize events back until it is shown, so this runs once per size.
 void StretchedImage::resizeEvent(QResizeEvent*) { scaleToSize(); }
 
-void StretchedImage::paintEvent(QPaintEvent* event) {
-    if (m_shown.isNull())
-        return;
-    QPainter p(this);
-    p.drawImage(event->rect(), m_shown, event->rect());
-}
+void StretchedImage::paintEvent(QPaintEvent* event) { m_layer->paint(event->region()); }
 
 void StretchedImage::mousePressEvent(QMouseEvent* event) {
     event->accept();
@@ -204,7 +206,7 @@ ColourBox::ColourBox(QWidget* parent, const QColor& colour) : QWidget(parent), m
     setFocusPolicy(Qt::NoFocus);
 }
 
-void ColourBox::setOverlay(const platform::window::SpriteLayer* overlay) {
+void ColourBox::setOverlay(platform::window::SpriteLayer* overlay) {
     if (overlay == m_overlay)
         return;
     m_overlay = overlay;
@@ -212,11 +214,10 @@ void ColourBox::setOverlay(const platform::window::SpriteLayer* overlay) {
 }
 
 void ColourBox::paintEvent(QPaintEvent* event) {
-    QPainter p(this);
     if (m_overlay)
-        m_overlay->paint(p, event->region());
-    else
-        p.fillRect(event->rect(), m_colour);
+        return m_overlay->paintSurface(event->region());
+    QPainter p(this);
+    p.fillRect(event->rect(), m_colour);
 }
 
 void ColourBox::mousePressEvent(QMouseEvent* event) {

@@ -13,8 +13,9 @@
 #include <memory>
 
 namespace platform::window {
+class PictureLayer;
 class SpriteLayer;
-}
+} // namespace platform::window
 
 // The controls the cover windows are made of. Each reports a mouse button going down with the
 // position on the screen, and swallows the press so it never reaches the window beneath.
@@ -43,6 +44,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    QPaintEngine* paintEngine() const override { return nullptr; }
 
 private:
     void render();
@@ -88,11 +90,13 @@ private:
 // An image that stretches its picture to its own size, proportions not kept. The picture is
 // decoded once, straight to the held size (the size of the screen it covers), and every size the
 // image takes is scaled from that copy, once per size change and never on a repaint: a size change
-// never reads the file again, so the picture stays even when the file has gone meanwhile.
+// never reads the file again, so the picture stays even when the file has gone meanwhile. Both
+// copies are kept by a picture layer, where the window system keeps them best.
 class StretchedImage : public QWidget {
     Q_OBJECT
 public:
     explicit StretchedImage(QWidget* parent);
+    ~StretchedImage() override;
 
     // The size the picture is decoded to; until it is set, the image's own size when the picture
     // is set. A new size decodes the picture at it once (from the source's copy when it holds
@@ -110,11 +114,14 @@ public:
     void setPicture(std::shared_ptr<platform::picture::Source> source);
     // What it shows, for other images to share; nullptr when it shows none.
     const std::shared_ptr<platform::picture::Source>& source() const { return m_source; }
-    bool hasPicture() const { return !m_held.isNull(); }
-    // What is drawn from; for tests and benchmarks.
-    const QImage& shown() const { return m_shown; }
-    QSize scaledSize() const { return m_shown.size(); }
+    bool hasPicture() const;
+    // What is drawn from, where the program holds it; for tests and benchmarks.
+    const QImage& shown() const;
+    QSize scaledSize() const;
     int scalings() const { return m_scalings; }
+    // Whether the image, with the widgets over it that draw through layers (a band that draws
+    // its text, a label drawn elsewhere), is all its window shows; see PictureLayer.
+    void setDrawsWindow(bool alone);
 
 signals:
     void mouseDown(Qt::MouseButton button, QPoint globalPos);
@@ -123,14 +130,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // Painted through its window's copy or by its layer, never by an engine of its own.
+    QPaintEngine* paintEngine() const override { return nullptr; }
 
 private:
     void scaleToSize();
 
     QSize m_heldSize;
     std::shared_ptr<platform::picture::Source> m_source;
-    QImage m_held;  // at the held size, shared with the source
-    QImage m_shown; // at the image's size; the held copy itself when the sizes agree
+    // The copy at the held size, shared with the source, and the one at the image's size (the
+    // held one itself when the sizes agree).
+    std::unique_ptr<platform::window::PictureLayer> m_layer;
     int m_scalings = 0;
 };
 
@@ -140,7 +150,7 @@ class ColourBox : public QWidget {
 public:
     ColourBox(QWidget* parent, const QColor& colour);
     // A layer of sprites over the box's colour that draws the box instead; nullptr for none.
-    void setOverlay(const platform::window::SpriteLayer* overlay);
+    void setOverlay(platform::window::SpriteLayer* overlay);
     const platform::window::SpriteLayer* overlay() const { return m_overlay; }
 
 signals:
@@ -149,10 +159,11 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    QPaintEngine* paintEngine() const override { return nullptr; }
 
 private:
     QColor m_colour;
-    const platform::window::SpriteLayer* m_overlay = nullptr;
+    platform::window::SpriteLayer* m_overlay = nullptr;
 };
 
 } // namespace cover

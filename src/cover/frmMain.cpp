@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QRegion>
 #include <QTimer>
 
 namespace cover {
@@ -165,6 +166,22 @@ void frmMain::place() {
     m_marquee->move(0, text.topLeft() - band.topLeft());
     lblText->setDrawnElsewhere(onBand);
     lblBack->setOverlay(onBand ? m_marquee.get() : nullptr);
+    layersAlone();
+}
+
+void frmMain::layersAlone() {
+    // The picture, with the band drawn by its layer over it, may be all the window shows; the
+    // label draws itself only off the band.
+    const bool band = m_layout.bandShown;
+    QRegion rest = QRegion(rect()) - ime->geometry();
+    if (band)
+        rest -= lblBack->geometry();
+    ime->setDrawsWindow(rest.isEmpty() && (!band || lblBack->overlay()));
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+    CoverForm::resizeEvent(event);
+    layersAlone();
 }
 
 } // namespace cover

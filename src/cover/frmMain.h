@@ -6,8 +6,8 @@
 
 #include <QPoint>
 #include <cstdint>
-#include <optional>
 #include <memory>
+#include <optional>
 
 class QTimer;
 
@@ -52,11 +52,16 @@ protected:
     // Lays out again what load and the band command laid out, for the primary monitor's new
     // size and work area.
     void monitorsChanged() override;
+    void resizeEvent(QResizeEvent* event) override;
+    // The layers draw the window; where they draw it alone, Qt asks for no engine of its own.
+    QPaintEngine* paintEngine() const override { return nullptr; }
 
 private:
     void controlMouseDown(Qt::MouseButton button, QPoint globalPos);
     void place();
     void layOut(const ScreenTwips& screen);
+    // Tells the picture whether it and the band's layer are all the window shows.
+    void layersAlone();
 
     PictureLayout m_layout;
     std::uint8_t m_opacity = 255;

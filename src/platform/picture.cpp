@@ -148,6 +148,23 @@ QImage read(const QString& path, QSize size) {
     return image;
 }
 
+QImage scaled(const QImage& picture, QSize size) {
+    if (picture.isNull() || size.isEmpty() || picture.size() == size)
+        return picture;
+    if (picture.format() != QImage::Format_RGB32 || size.width() > picture.width() ||
+        size.height() > picture.height())
+        return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage image = picture.copy();
+    if (image.isNull())
+        throw std::bad_alloc();
+    shrinkInPlace(reinterpret_cast<quint32*>(image.bits()), image.size(), size);
+    // The shrunk rows lie at the start of the copy's buffer, which the result keeps.
+    auto* kept = new QImage(std::move(image));
+    return QImage(
+        kept->bits(), size.width(), size.height(), size.width() * 4, QImage::Format_RGB32,
+        [](void* held) { delete static_cast<QImage*>(held); }, kept);
+}
+
 QImage Source::at(QSize size) {
     if (size.isEmpty())
         return {};

@@ -28,6 +28,10 @@ QStringList readablePatterns();
 // early is returned as far as it decodes.
 QImage read(const QString& path, QSize size = {});
 
+// picture stretched to size as the covers show it: shrunk by averaging the area each pixel covers
+// (shrinkInPlace) where size fits within it and it is opaque, else by Qt's smooth scaling.
+QImage scaled(const QImage& picture, QSize size);
+
 // A picture file decoded once per size it is asked for and held at each, so that several
 // windows share one copy per size and a window can rescale from its copy without reading the
 // file again (the file may have gone meanwhile). Every copy is held until release() or until

@@ -136,6 +136,10 @@ public:
     }
 
     void paintSurface(const QRegion& region) override {
+        // A surface within a window that other layers draw on the screen is drawn here too.
+        if (!m_onScreen && m_surface->window()->testAttribute(Qt::WA_PaintOnScreen) && prepare() &&
+            m_state != State::Refused && !m_black)
+            return paintNative(region);
         if (!m_onScreen)
             return SpriteLayer::paintSurface(region);
         if (!prepare() || m_state == State::Refused || !m_windowPicture) {
