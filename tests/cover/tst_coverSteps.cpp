@@ -1,15 +1,19 @@
 // Step by step, the covers' windows show exactly what drawing them afresh shows: the dots on
-// black and the marquee's text on its band. Runs on Qt's offscreen platform, where the steps are
-// Qt's own repaints, under Xvfb (run_under_xvfb.sh), where they go straight to the X server, and
-// under a headless sway (run_under_sway.sh), where the star field shows buffers of its own; there
-// the window's pixels are read back from the server or taken by grim, and a window mapped over
-// the cover and taken away again must leave no stale picture behind.
+// black, the marquee's text on its band, and the picture with them. Runs on Qt's offscreen
+// platform, where the steps are Qt's own repaints, under Xvfb (run_under_xvfb.sh), where they go
+// straight to the X server and the pictures are held there, and under a headless sway
+// (run_under_sway.sh), where the star field shows buffers of its own; there the window's pixels
+// are read back from the server or taken by grim, and a window mapped over the cover and taken
+// away again must leave no stale picture behind.
+#include "about/frmVer.h"
+#include "cover/companion.h"
 #include "cover/controls.h"
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
 #include "fixture.h"
 #include "platform/commandline.h"
 
+#include <QAction>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -86,6 +90,38 @@ QString firstDifference(const QImage& a, const QImage& b) {
                     .arg(a.pixel(x, y), 8, 16)
                     .arg(b.pixel(x, y), 8, 16);
     return {};
+}
+
+// A picture of noise, so that a pixel out of place or scaled otherwise shows: smaller than the
+// screen, so that it is stretched at its decoding too.
+QString noisePicture(const QString& path) {
+    QImage image(701, 433, QImage::Format_RGB32);
+    std::uint32_t state = 2463534242u;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            image.setPixel(x, y, 0xFF000000u | (state & 0xFFFFFFu));
+        }
+    image.save(path, "PNG");
+    return path;
+}
+
+// The picture window as drawing it afresh shows it: the window's colour, the picture decoded
+// anew at the monitor's size and stretched to the image's, then the band and its text.
+QImage freshCover(const frmMain& f, const QString& path) {
+    QImage image(f.size(), QImage::Format_RGB32);
+    image.fill(f.palette().color(QPalette::Window));
+    QPainter p(&image);
+    const QImage held = platform::picture::read(path, platform::screen::metrics().geometry.size());
+    p.drawImage(f.ime->pos(), platform::picture::scaled(held, f.ime->size()));
+    if (f.lblBack->isVisible()) {
+        p.setClipRect(f.lblBack->geometry());
+        p.fillRect(f.lblBack->geometry(), QColor(128, 128, 255));
+        p.drawPixmap(f.lblText->pos(), f.lblText->pixmap());
+    }
+    return image;
 }
 
 } // namespace
@@ -224,6 +260,74 @@ private slots:
                 qPrintable(
                     QStringLiteral("step %1, %2").arg(step).arg(firstDifference(image, expected))));
         }
+    }
+
+    // The picture, the band with its text and a companion cover on a second monitor showing the
+    // same picture: the screen as a fresh drawing shows it, through the band's command off and on
+    // (a new size scaled from the held copy) and after windows mapped over both covers.
+    void pictureMatchesAFreshDrawing_data() {
+        QTest::addColumn<int>("text");     // the band at load
+        QTest::addColumn<bool>("command"); // the band's command, after load
+        QTest::newRow("band from the load") << 1 << false;
+        QTest::newRow("band by the command") << 0 << true;
+        QTest::newRow("no band") << 0 << false;
+    }
+    void pictureMatchesAFreshDrawing() {
+        // Two fake monitors on one output mean nothing to a compositor, which places the covers
+        // on its outputs itself; there the picture takes Qt's way, checked on the offscreen one.
+        if (onWayland())
+            QSKIP("the monitors are split by the program alone, which Wayland does not follow");
+        QFETCH(int, text);
+        QFETCH(bool, command);
+        // The platform's screen split into two monitors: A, the primary one with a panel, and B.
+        const QRect s = QGuiApplication::primaryScreen()->geometry();
+        const int split = s.width() * 5 / 8;
+        const QRect a(s.topLeft(), QSize(split, s.height()));
+        const QRect b(s.left() + split, s.top(), s.width() - split, s.height());
+        platform::screen::overrideMonitors(std::vector<platform::screen::Metrics>{
+            {a, a.adjusted(0, 0, 0, -40), 15, 15, "A"}, {b, b, 15, 15, "B"}});
+        const QString path = noisePicture(m_fx->dir.filePath(QStringLiteral("noise.png")));
+        frmMain& f = m_fx->showCover(0, std::uint8_t(text), path);
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QCOMPARE(int(f.companions().size()), 1);
+        auto* c = static_cast<cover::PictureCompanion*>(f.companions().front());
+        QVERIFY(QTest::qWaitForWindowExposed(c));
+        auto& ver = instance<about::frmVer>();
+        if (command)
+            ver.btnText->trigger();
+        f.Timer1->stop();
+        QCoreApplication::processEvents();
+        // On X11 the pictures are in the server once drawn: the program holds none of them.
+        QCOMPARE(f.ime->shown().isNull(), onX11());
+        QCOMPARE(c->ime->shown().isNull(), onX11());
+        const QImage companion = platform::picture::read(path, b.size());
+        for (int step = 1; step <= 300; ++step) {
+            f.Timer1_Timer();
+            QCoreApplication::processEvents();
+            if (step == 100) {
+                ver.btnText->trigger();
+                QCoreApplication::processEvents();
+                ver.btnText->trigger();
+                QCoreApplication::processEvents();
+            }
+            if (step == 200 && onX11()) {
+                exposeOver(QRect(f.lblBack->pos() + QPoint(100, -60), QSize(400, 120)));
+                exposeOver(c->geometry().adjusted(50, 50, -50, -50));
+            }
+            if (step % 50 != 0)
+                continue;
+            const QImage image = shown(f);
+            const QImage expected = freshCover(f, path);
+            QVERIFY2(
+                image == expected,
+                qPrintable(
+                    QStringLiteral("step %1, %2").arg(step).arg(firstDifference(image, expected))));
+            const QImage other = shown(*c);
+            QVERIFY2(other == companion, qPrintable(QStringLiteral("companion, step %1, %2")
+                                                        .arg(step)
+                                                        .arg(firstDifference(other, companion))));
+        }
+        platform::screen::overrideMonitors(std::nullopt);
     }
 };
 
