@@ -45,7 +45,10 @@ public:
 
     // Whether the image, with the widgets over it that draw through layers (a sprite layer's
     // surface, a widget that draws nothing), is all its window shows. Only then may a layer draw
-    // the window itself, past the toolkit's copy of it.
+    // the window itself, past the toolkit's copy of it: the window's paint engine is then none
+    // (its paintEngine() returns nullptr), the layer sends the window's widgets their paint
+    // events, and they paint through their layers alone. A picture with transparency is drawn
+    // by the toolkit all the same.
     virtual void setDrawsWindow(bool alone) { m_drawsWindow = alone; }
     // Draws the part region of the image, from its paint event.
     virtual void paint(const QRegion& region);

@@ -267,6 +267,51 @@ private slots:
             }
     }
 
+    // The covers' scaling: an opaque picture made smaller is averaged over the area each pixel
+    // covers, the picture itself left as it was; a larger size, or one with transparency, is
+    // Qt's smooth scaling; the same size is the picture itself.
+    void scaledAsTheCoversShowIt_data() {
+        QTest::addColumn<QSize>("from");
+        QTest::addColumn<QSize>("to");
+        QTest::addColumn<bool>("alpha");
+        QTest::newRow("smaller, a band's height") << QSize(192, 108) << QSize(192, 103) << false;
+        QTest::newRow("smaller both ways") << QSize(97, 61) << QSize(40, 23) << false;
+        QTest::newRow("larger") << QSize(40, 23) << QSize(97, 61) << false;
+        QTest::newRow("wider, lower") << QSize(40, 60) << QSize(50, 30) << false;
+        QTest::newRow("smaller, with transparency") << QSize(97, 61) << QSize(40, 23) << true;
+        QTest::newRow("the same size") << QSize(9, 5) << QSize(9, 5) << false;
+    }
+    void scaledAsTheCoversShowIt() {
+        QFETCH(QSize, from);
+        QFETCH(QSize, to);
+        QFETCH(bool, alpha);
+        QImage in(from, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        QRandomGenerator random(11);
+        for (int y = 0; y < from.height(); ++y)
+            for (int x = 0; x < from.width(); ++x)
+                in.setPixel(x, y,
+                            alpha ? qPremultiply(random.generate())
+                                  : 0xff000000u | (random.generate() & 0xffffffu));
+        const QImage before = in.copy();
+        const QImage out = platform::picture::scaled(in, to);
+        QCOMPARE(out.size(), to);
+        QVERIFY(in == before);
+        if (from == to) {
+            QCOMPARE(out.cacheKey(), in.cacheKey());
+            return;
+        }
+        if (alpha || to.width() > from.width() || to.height() > from.height()) {
+            QVERIFY(out == in.scaled(to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            return;
+        }
+        std::vector<quint32> pixels(size_t(from.width()) * from.height());
+        std::memcpy(pixels.data(), in.constBits(), pixels.size() * 4);
+        platform::picture::shrinkInPlace(pixels.data(), from, to);
+        for (int y = 0; y < to.height(); ++y)
+            QVERIFY(std::memcmp(out.constScanLine(y), pixels.data() + size_t(y) * to.width(),
+                                size_t(to.width()) * 4) == 0);
+    }
+
     // A small file that claims a huge picture is refused before anything is decoded. Just over
     // the bound, Qt's own allocation limit (raised for large pictures) would let it through.
     void decompressionBomb_data() {

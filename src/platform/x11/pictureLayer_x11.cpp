@@ -26,7 +26,7 @@ namespace platform::window::x11 {
 namespace {
 
 // How much of a picture goes to the server at a time through shared memory.
-constexpr std::size_t kStripBytes = 1 << 20;
+constexpr std::size_t kStripBytes = 256 << 10;
 
 // A pixmap in the X server, freed with its last owner.
 struct Pixmap {
@@ -206,9 +206,9 @@ public:
 protected:
     // Qt draws a window on the screen without its children, and a child's own repaints are
     // dropped, or lost when it is hidden meanwhile; the window's paint event does not reach
-    // where an opaque child lies. So the children are drawn from here: the opaque ones where the
-    // window is exposed, the others where the window paints, and each wholly, soon, when it asks
-    // to be repainted, is shown, moved or resized.
+    // where an opaque child lies. So the children are drawn from here: where the window paints,
+    // and each wholly, soon, when it asks to be repainted, is shown, moved or resized, or is
+    // opaque and the window was exposed.
     bool eventFilter(QObject* watched, QEvent* event) override {
         QWidget* top = m_image->window();
         const QEvent::Type type = event->type();
@@ -217,7 +217,10 @@ protected:
         if (!native())
             return false;
         if (watched == top->windowHandle() && type == QEvent::Expose) {
-            paintChildren(static_cast<QExposeEvent*>(event)->region(), true);
+            for (QObject* o : top->children())
+                if (auto* child = qobject_cast<QWidget*>(o);
+                    child && !child->isWindow() && child->isVisible() && opaque(child))
+                    repaintSoon(child);
         } else if (watched == top && type == QEvent::Paint) {
             paintChildren(static_cast<QPaintEvent*>(event)->region(), false);
         } else if (watched != top && (type == QEvent::UpdateRequest || type == QEvent::Show ||
