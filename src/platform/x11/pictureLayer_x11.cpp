@@ -1,6 +1,7 @@
 #include "platform/x11/pictureLayer_x11.h"
 
 #include "platform/pictureShrink.h"
+#include "platform/x11/x11pixels.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -66,8 +67,8 @@ public:
         image->window()->installEventFilter(this);
         const xcb_setup_t* setup = xcb_get_setup(c);
         const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
-        m_fits = screen && rootFits(setup, screen) && image->devicePixelRatioF() == 1 &&
-                 Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+        m_fits = screen && takesImageBytes(setup, screen->root_visual, screen->root_depth) &&
+                 image->devicePixelRatioF() == 1 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
         if (!m_fits)
             return;
         m_root = screen->root;
@@ -455,27 +456,6 @@ private:
         const bool fits = geometry && geometry->depth == m_depth;
         std::free(geometry);
         return fits;
-    }
-
-    // Whether the screen takes pixels as the toolkit's images hold them: true colour with 8 bits
-    // per channel, 32 bits per pixel, least significant byte first.
-    static bool rootFits(const xcb_setup_t* setup, const xcb_screen_t* screen) {
-        const std::uint8_t depth = screen->root_depth;
-        if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || (depth != 24 && depth != 32))
-            return false;
-        bool format = false;
-        for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
-            if (f.data->depth == depth)
-                format = f.data->bits_per_pixel == 32;
-        if (!format)
-            return false;
-        for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d))
-            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
-                if (v.data->visual_id == screen->root_visual)
-                    return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
-                           v.data->red_mask == 0xFF0000 && v.data->green_mask == 0xFF00 &&
-                           v.data->blue_mask == 0xFF;
-        return false;
     }
 
     xcb_connection_t* m_c;

@@ -1,5 +1,7 @@
 #include "platform/x11/spriteLayer_x11.h"
 
+#include "platform/x11/x11pixels.h"
+
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -333,28 +335,10 @@ private:
     bool fits(xcb_visualid_t visual, std::uint8_t depth) {
         if (m_surface->devicePixelRatioF() != 1 || Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
             return false;
-        const xcb_setup_t* setup = xcb_get_setup(m_c);
-        if (!visual || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST ||
-            (depth != 24 && depth != 32))
+        if (!takesImageBytes(xcb_get_setup(m_c), visual, depth))
             return false;
-        bool format = false;
-        for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
-            if (f.data->depth == depth)
-                format = f.data->bits_per_pixel == 32;
-        if (!format)
-            return false;
-        for (auto s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s))
-            for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d))
-                for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
-                    if (v.data->visual_id == visual) {
-                        const auto* t = v.data;
-                        if (t->_class != XCB_VISUAL_CLASS_TRUE_COLOR || t->red_mask != 0xFF0000 ||
-                            t->green_mask != 0xFF00 || t->blue_mask != 0xFF)
-                            return false;
-                        m_pixel = m_background.rgb() | (depth == 32 ? 0xFF000000u : 0u);
-                        return true;
-                    }
-        return false;
+        m_pixel = m_background.rgb() | (depth == 32 ? 0xFF000000u : 0u);
+        return true;
     }
 
     // Puts image at (x, y) of drawable, in as many requests as the server's limit asks.
