@@ -3,6 +3,7 @@
 #include "platform/display.h"
 #include "platform/forms.h"
 #include "platform/language.h"
+#include "platform/windowsystem.h"
 #include "startup/mSubMain.h"
 
 #include <QApplication>
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
     QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
 
     startup::Main();
-    if (platform::forms::loadedForms().empty())
-        return 0;
-    return app.exec();
+    const int status = platform::forms::loadedForms().empty() ? 0 : app.exec();
+    platform::windowSystem().endProgram(status);
+    return status;
 }

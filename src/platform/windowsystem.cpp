@@ -49,6 +49,8 @@ void WindowSystem::focus(QWidget* w) {
 
 std::optional<QRect> WindowSystem::workArea(const QRect&) { return std::nullopt; }
 
+void WindowSystem::endProgram(int) {}
+
 WindowSystem& windowSystem() {
     if (installed())
         return *installed();

@@ -44,6 +44,10 @@ public:
     // The monitor's own part of the desktop's work area, when the window system knows it
     // better than Qt's available geometry does; nullopt otherwise.
     virtual std::optional<QRect> workArea(const QRect& monitor);
+    // The program has finished with status and holds nothing unsaved (settings are written as
+    // they change). Ends the process here where the window system's own teardown may never
+    // finish; returns where it is safe to go on.
+    virtual void endProgram(int status);
 };
 
 // The window system in use.

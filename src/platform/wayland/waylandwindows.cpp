@@ -13,7 +13,9 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <cstdio>
 #include <qpa/qplatformnativeinterface.h>
+#include <unistd.h>
 
 namespace platform::wayland {
 namespace {
@@ -258,6 +260,17 @@ public:
             lw->takeKeyboard();
         else
             WindowSystem::focus(w);
+    }
+
+    // Qt 6.4's Wayland teardown can wait forever: its event thread may end still counted as
+    // a reader of the connection (a read the main thread prepared for it in the last turn of
+    // the event loop), and its frame-event thread, woken by the compositor's answers to the
+    // windows just destroyed, then waits in wl_display_read_events for that reader, which the
+    // display's destructor in turn waits for. Nothing is left to save here; the compositor
+    // frees what the connection held when it closes.
+    void endProgram(int status) override {
+        const bool flushed = std::fflush(nullptr) == 0;
+        ::_exit(flushed ? status : 1);
     }
 
 private:
