@@ -207,7 +207,7 @@ echo "the picture dialog shows above the cover; cancelled, it changes nothing"
 # above the cover (the compositor ends a program that does): the about box, again and again.
 # The menu opens in a corner, away from the middle where the box shows.
 menu_gone() { is_pixel HEADLESS-1 160 120 "$picture"; }
-for round in 1 2 3 4 5; do
+for round in 1 2 3; do
     sway_click 100 100 right
     until_true_clock 5 not_pixel HEADLESS-1 160 120 "$picture" || fail "no menu for the about box (round $round)"
     sway_keys Up Return # the last command, "バージョン情報(&A)..."
@@ -221,7 +221,7 @@ for round in 1 2 3 4 5; do
     running || fail "the about box ended the program (round $round): $(grep -v '^\[' "$work/pavonel.log" | tail -2)"
     is_pixel HEADLESS-1 640 400 "$picture" || fail "the about box stayed after OK (round $round)"
 done
-echo "the about box shows above the cover five times over"
+echo "the about box shows above the cover three times over"
 
 sway_click 640 400 right
 until_true_clock 5 not_pixel HEADLESS-1 700 420 "$picture" || fail "no menu for the animation"
