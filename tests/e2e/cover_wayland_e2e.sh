@@ -210,7 +210,7 @@ menu_gone() { is_pixel HEADLESS-1 160 120 "$picture"; }
 for round in 1 2 3; do
     sway_click 100 100 right
     until_true_clock 5 not_pixel HEADLESS-1 160 120 "$picture" || fail "no menu for the about box (round $round)"
-    sway_keys Up Return # the last command, "バージョン情報(&A)..."
+    sway_choose Up # the last command, "バージョン情報(&A)..."
     until_true_clock 5 menu_gone || fail "the menu stayed (round $round)"
     until_true_clock 5 not_pixel HEADLESS-1 640 400 "$picture" || fail "the about box did not show (round $round)"
     sleep 0.2
@@ -225,7 +225,7 @@ echo "the about box shows above the cover three times over"
 
 sway_click 640 400 right
 until_true_clock 5 not_pixel HEADLESS-1 700 420 "$picture" || fail "no menu for the animation"
-sway_keys a Return # the first of the two (&A) commands: the animation
+sway_choose a # the first of the two (&A) commands: the animation
 until_true_clock 10 every_output star_field ||
     fail "animation mode: $(cat "$work/failed" 2>/dev/null) is not all the star field's: $(colours "$(cat "$work/failed")" | head -3 | tr '\n' ' ')"
 echo "animation mode: every pixel of every output is the star field's"

@@ -5,6 +5,7 @@
 #   sway_stop
 #   sway_click X Y BUTTON       BUTTON: left, right
 #   sway_keys KEY...            wtype's -k names (Escape, Return) or letters
+#   sway_choose KEY             KEY, then Return a moment later (a menu entry)
 #   sway_shot FILE [OUTPUT]
 # After sway_start, WAYLAND_DISPLAY, SWAYSOCK and XDG_RUNTIME_DIR point at the session, for
 # clients run as the calling user.
@@ -141,6 +142,15 @@ sway_keys() {
         if [ ${#k} -eq 1 ]; then args+=("$k"); else args+=(-k "$k"); fi
     done
     wtype "${args[@]}"
+}
+
+# Chooses a menu entry with KEY, then takes it with Return, a moment apart as a person would:
+# a menu closed within a frame of the repaint that showed the entry chosen makes Qt 6.4's
+# Wayland plugin abort now and then (its frame event is handled as the window goes).
+sway_choose() {
+    sway_keys "$1"
+    sleep 0.1
+    sway_keys Return
 }
 
 sway_shot() {

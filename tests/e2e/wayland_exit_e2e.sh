@@ -49,7 +49,7 @@ for ((run = 1; run <= runs; run++)); do
     until_true_clock 10 only_colour HEADLESS-1 "$picture" || fail "run $run: the output was not covered"
     sway_click 640 400 right
     until_true_clock 5 not_pixel HEADLESS-1 700 420 "$picture" || fail "run $run: a right click opened no menu"
-    sway_keys a Return # the animation
+    sway_choose a # the animation
     until_true_clock 10 star_field HEADLESS-1 || fail "run $run: no star field"
     sway_keys Escape
     if ! until_true_clock 10 gone; then
