@@ -1,8 +1,8 @@
 #include "platform/wayland/layershell.h"
 
+#include "platform/wayland/ownQueue.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 
-#include <QAbstractEventDispatcher>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -18,8 +18,7 @@
 namespace platform::wayland {
 namespace {
 
-// The layer surfaces live on a queue of their own: the first configure can then be waited for
-// without dispatching Qt's events in the middle of its own work.
+// The layer surfaces live on a queue of their own: the first configure can be waited for.
 struct Connection {
     wl_display* display = nullptr;
     wl_event_queue* queue = nullptr;
@@ -56,27 +55,11 @@ Connection& connection() {
     if (asked)
         return c;
     asked = true;
-    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    if (!native || !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return c;
-    c.display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
-    if (!c.display)
-        return c;
-    c.queue = wl_display_create_queue(c.display);
-    auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(c.display));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), c.queue);
-    wl_registry* registry = wl_display_get_registry(wrapper);
-    wl_proxy_wrapper_destroy(wrapper);
-    wl_registry_add_listener(registry, &registryListener, &c);
-    wl_display_roundtrip_queue(c.display, c.queue);
-    wl_registry_destroy(registry);
-    if (!c.shell)
-        return c;
-    // Qt reads the connection; what it reads for this queue is handled before the program
-    // sleeps again.
-    if (auto* dispatcher = QAbstractEventDispatcher::instance(qApp->thread()))
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, qApp,
-                         [] { wl_display_dispatch_queue_pending(c.display, c.queue); });
+    const OwnQueue q = makeOwnQueue(registryListener, &c);
+    c.display = q.display;
+    c.queue = q.queue;
+    if (c.shell)
+        dispatchInEventLoop(q);
     return c;
 }
 

@@ -1,8 +1,8 @@
 #include "platform/wayland/spriteLayer_wayland.h"
 
 #include "platform/wayland/layershell.h"
+#include "platform/wayland/ownQueue.h"
 
-#include <QAbstractEventDispatcher>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
@@ -51,29 +51,11 @@ Shm& shm() {
     if (asked)
         return s;
     asked = true;
-    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    if (!native || !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return s;
-    s.display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
-    if (!s.display)
-        return s;
-    s.queue = wl_display_create_queue(s.display);
-    auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(s.display));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), s.queue);
-    wl_registry* registry = wl_display_get_registry(wrapper);
-    wl_proxy_wrapper_destroy(wrapper);
-    wl_registry_add_listener(registry, &registryListener, &s);
-    wl_display_roundtrip_queue(s.display, s.queue);
-    wl_registry_destroy(registry);
-    if (!s.shm)
-        return s;
-    // Qt reads the connection; what it read for this queue is handled before the program
-    // sleeps again, and when it wakes (an event loop that only polls never sleeps).
-    if (auto* dispatcher = QAbstractEventDispatcher::instance(qApp->thread())) {
-        const auto dispatch = [] { wl_display_dispatch_queue_pending(s.display, s.queue); };
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, qApp, dispatch);
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, qApp, dispatch);
-    }
+    const platform::wayland::OwnQueue q = platform::wayland::makeOwnQueue(registryListener, &s);
+    s.display = q.display;
+    s.queue = q.queue;
+    if (s.shm)
+        platform::wayland::dispatchInEventLoop(q);
     return s;
 }
 
