@@ -19,12 +19,7 @@ xwayland=
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 source "$here/sway_session.sh"
-if missing=$(sway_missing); then
-    echo "SKIP: $missing is not installed (scripts/setup installs sway, grim, wtype)"
-    exit 77
-fi
-command -v convert >/dev/null || { echo "SKIP: ImageMagick is not installed"; exit 77; }
-need_qt_wayland
+sway_need_tools
 
 xmessage_pid=
 cleanup() {

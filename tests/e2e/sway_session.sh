@@ -1,6 +1,7 @@
 # Sourced by the Wayland end-to-end scripts and benchmarks: a headless sway of its own, with a
 # pointer and a keyboard a test can drive, and its outputs. Needs: sway, swaymsg, grim, wtype,
 # setpriv, and the vpointer helper built beside the tests.
+#   sway_need_tools             exits 77 (skipped) where a tool is missing
 #   sway_start WORK VPOINTER [WIDTHxHEIGHT ...]   one output per size, side by side
 #   sway_stop
 #   sway_click X Y BUTTON       BUTTON: left, right
@@ -16,6 +17,18 @@ sway_missing() { # prints the first missing tool
         command -v "$tool" >/dev/null || { echo "$tool"; return 0; }
     done
     return 1
+}
+
+# An end-to-end test skips (exit 77) where sway, its tools, ImageMagick or Qt's Wayland plugin
+# are missing; lib.sh is sourced first.
+sway_need_tools() {
+    local missing
+    if missing=$(sway_missing); then
+        echo "SKIP: $missing is not installed (scripts/setup installs sway, grim, wtype)"
+        exit 77
+    fi
+    command -v convert >/dev/null || { echo "SKIP: ImageMagick is not installed"; exit 77; }
+    need_qt_wayland
 }
 
 sway_pid=

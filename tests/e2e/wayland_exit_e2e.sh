@@ -13,12 +13,7 @@ runs=${3:-8}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 source "$here/sway_session.sh"
-if missing=$(sway_missing); then
-    echo "SKIP: $missing is not installed (scripts/setup installs sway, grim, wtype)"
-    exit 77
-fi
-command -v convert >/dev/null || { echo "SKIP: ImageMagick is not installed"; exit 77; }
-need_qt_wayland
+sway_need_tools
 
 cleanup() {
     [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null

@@ -24,6 +24,14 @@ const char* const kCoverProperty = "pavonelCover";
 
 bool isCover(const QWidget* w) { return w->property(kCoverProperty).toBool(); }
 
+// The cover whose native window this is, or nullptr.
+QWidget* coverOf(const QWindow* window) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (isCover(top) && top->windowHandle() == window)
+            return top;
+    return nullptr;
+}
+
 // Opacity drawn by the program: the last child of a translucent cover, over everything else,
 // scales the alpha of whatever was drawn beneath it in each repainted area.
 class Dimmer : public QWidget {
@@ -113,14 +121,6 @@ public:
             }
         return false;
     }
-
-private:
-    static QWidget* coverOf(const QWindow* window) {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (isCover(top) && top->windowHandle() == window)
-                return top;
-        return nullptr;
-    }
 };
 
 // Weston's desktop shell puts a new window on the pointer's output, but lowers the full-screen
@@ -149,16 +149,9 @@ public:
     }
 
 private:
-    static bool isCoverWindow(const QWindow* window) {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->windowHandle() == window)
-                return isCover(top);
-        return false;
-    }
-
     static void putOnCoverOutput(QWindow* window) {
         QWindow* cover = window->transientParent();
-        while (cover && !isCoverWindow(cover))
+        while (cover && !coverOf(cover))
             cover = cover->transientParent();
         QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
         if (!cover || !cover->screen() || !native)
