@@ -1,5 +1,6 @@
 #include "platform/wayland/waylandwindows.h"
 
+#include "platform/wayland/frameBeforeHide.h"
 #include "platform/wayland/layershell.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -170,6 +171,7 @@ private:
 class WaylandWindowSystem : public WindowSystem {
 public:
     WaylandWindowSystem() {
+        waitForLastFrameBeforeHiding();
         if (!layerShellAvailable()) {
             qApp->installEventFilter(new PopupParenter(qApp));
             if (westonDesktopShell())
