@@ -31,8 +31,12 @@ namespace {
 
 class QtSpriteLayer : public SpriteLayer {
 public:
-    using SpriteLayer::SpriteLayer;
-    void commit() override { repaintMoved(); }
+    QtSpriteLayer(QWidget* surface, const QColor& background, Repaint when)
+        : SpriteLayer(surface, background), m_when(when) {}
+    void commit() override { repaintMoved(m_when); }
+
+private:
+    Repaint m_when;
 };
 
 } // namespace
@@ -41,10 +45,12 @@ std::unique_ptr<SpriteLayer> SpriteLayer::create(QWidget* surface, const QColor&
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         if (auto layer = x11::createSpriteLayer(surface, background))
             return layer;
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (wayland)
         if (auto layer = wayland::createSpriteLayer(surface, background))
             return layer;
-    return std::unique_ptr<SpriteLayer>(new QtSpriteLayer(surface, background));
+    return std::unique_ptr<SpriteLayer>(
+        new QtSpriteLayer(surface, background, wayland ? Repaint::AtNextFrame : Repaint::AtOnce));
 }
 
 SpriteLayer::SpriteLayer(QWidget* surface, const QColor& background)
@@ -101,7 +107,7 @@ void SpriteLayer::paintSurface(const QRegion& region) {
     paint(p, region);
 }
 
-void SpriteLayer::repaintMoved() {
+void SpriteLayer::repaintMoved(Repaint when) {
     std::array<QRect, kMaxSprites> was, now;
     bool rowsChanged = false;
     bool moved = false;
@@ -131,8 +137,10 @@ void SpriteLayer::repaintMoved() {
         return;
     QRegion dirty;
     dirty.setRects(rects.data(), n);
-    // At once: update() would post an event and wake the event loop once more per step.
-    m_surface->repaint(dirty);
+    if (when == Repaint::AtOnce)
+        m_surface->repaint(dirty);
+    else
+        m_surface->update(dirty);
 }
 
 } // namespace platform::window

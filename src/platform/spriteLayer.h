@@ -66,8 +66,12 @@ protected:
         const Sprite& s = m_sprites[k];
         return s.ink.isEmpty() ? QRect() : s.ink.translated(s.pos);
     }
-    // The toolkit's way: repaints the surface where sprites moved.
-    void repaintMoved();
+    // The toolkit's way: repaints the surface where sprites moved. AtOnce saves the event loop a
+    // wake-up per step; on Wayland the repaint waits for the compositor's next frame, as Qt 6.4's
+    // plugin must not commit a new frame while it may still be handling the last one's answer
+    // on its own thread.
+    enum class Repaint { AtOnce, AtNextFrame };
+    void repaintMoved(Repaint when = Repaint::AtOnce);
     // Called when a sprite's picture changed.
     virtual void pictureChanged(int) {}
 

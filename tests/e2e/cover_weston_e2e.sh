@@ -162,8 +162,7 @@ echo "the picture dialog shows above the cover it was asked from, on either outp
 
 click 640 400 right
 until_true_clock 5 not_pixel 0 700 420 "$picture" || fail "no menu for the animation"
-# A moment apart, as for sway_choose.
-xdotool key a; sleep 0.1; xdotool key Return # the first of the two (&A) commands: the animation
+xdotool key a Return # the first of the two (&A) commands: the animation
 until_true_clock 10 both star_field ||
     fail "animation mode: the outputs are not all the star field's: $(colours 0 | head -3 | tr '\n' ' ')/ $(colours 1 | head -3 | tr '\n' ' ')"
 echo "animation mode: every pixel of both outputs is the star field's"

@@ -6,7 +6,7 @@
 #   sway_stop
 #   sway_click X Y BUTTON       BUTTON: left, right
 #   sway_keys KEY...            wtype's -k names (Escape, Return) or letters
-#   sway_choose KEY             KEY, then Return a moment later (a menu entry)
+#   sway_choose KEY             KEY, then Return at once (a menu entry)
 #   sway_shot FILE [OUTPUT]
 # After sway_start, WAYLAND_DISPLAY, SWAYSOCK and XDG_RUNTIME_DIR point at the session, for
 # clients run as the calling user.
@@ -157,13 +157,10 @@ sway_keys() {
     wtype "${args[@]}"
 }
 
-# Chooses a menu entry with KEY, then takes it with Return, a moment apart as a person would:
-# a menu closed within a frame of the repaint that showed the entry chosen makes Qt 6.4's
-# Wayland plugin abort now and then (its frame event is handled as the window goes).
+# Chooses a menu entry with KEY and takes it with Return at once: the menu closes within a frame
+# of the repaint that showed the entry chosen.
 sway_choose() {
-    sway_keys "$1"
-    sleep 0.1
-    sway_keys Return
+    sway_keys "$1" Return
 }
 
 sway_shot() {

@@ -147,7 +147,7 @@ public:
 
     void commit() override {
         if (!m_onScreen)
-            return repaintMoved();
+            return repaintMoved(Repaint::AtNextFrame);
         dispatch();
         if (m_framePending && ++m_waited >= kFrameWait)
             m_framePending = false;
