@@ -1,37 +1,94 @@
 #!/usr/bin/env bash
 # The covers' running cost beside the floor of the window system, in one interleaved run under
-# Xvfb at 1920x1080 and 3840x2160. Per round: the floor program (bench/floor.cpp), then Pavonel
-# in picture mode with the band turned on by its command, then Pavonel switched to the
-# animation; ROUNDS rounds (default 3) of SECONDS each (default 20). Reported as min / median /
-# max over the rounds: CPU in % of one core of the program and of the X server (from the
-# scheduler's nanosecond counters), wake-ups a second of the program's main thread and of all
-# its threads (voluntary context switches), start-up (mapped, painted), peak memory in picture
-# mode (VmHWM, band command included) and resident memory 3 s after the switch to the animation
-# (VmRSS). FLOORBENCH_BASELINE=path/to/pavonel runs another build the same way in each round
-# (say, the last release), reported as "baseline". Then, unless FLOORBENCH_CALLGRIND=0,
+# Xvfb at 1920x1080 and 3840x2160. The floor program (bench/floor.cpp) and Pavonel (and the
+# baseline, if given) each have an X server of their own, all started once per size; the X
+# servers share one fixed CPU and the measured programs another (taskset), so no sample pays for
+# moving between CPUs or for a neighbour on its own CPU that the other did not meet. Only one of
+# them runs at a time: the others are stopped (SIGSTOP), and CPU is sampled in short chunks that
+# take turns (floor, Pavonel, baseline, then the other way round), so the floor and the program
+# meet the same load on this machine within seconds of each other. Every X server's pointer
+# rests at the same place, where Xvfb draws its cursor in software (FLOORBENCH_POINTER: corner,
+# the bottom right pixel; centre; or none, Xvfb without a cursor).
+# Per round (ROUNDS, default 3): Pavonel starts (start-up: mapped, painted), shows the picture
+# with the band turned on by its command, CHUNKS chunks (default 6) of SECONDS_PER_CHUNK each (default 4)
+# per program in picture mode, peak memory (VmHWM, band command included); then the switch to
+# the animation, resident memory 3 s later (VmRSS), CHUNKS chunks again. Reported as
+# min / median / max over all chunks: CPU in % of one core of the program and of its X server
+# (from the scheduler's nanosecond counters), wake-ups a second of the program's main thread and
+# of all its threads (voluntary context switches); and each chunk's share over the floor's chunk
+# beside it, the ratio to the floor. FLOORBENCH_BASELINE=path/to/pavonel runs another build the
+# same way (say, the last release), reported as "baseline". FLOORBENCH_CPUS="X P" names the two
+# CPUs (default: the last two this shell may use; none: no pinning). FLOORBENCH_KEEP=file keeps
+# the samples. Then, unless FLOORBENCH_CALLGRIND=0,
 # instructions per step of each under callgrind (bench/framecost.sh).
 # Run on demand after a build:  bench/floorbench.sh [build-dir]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 rounds=${ROUNDS:-3}
-seconds=${SECONDS_PER_ROUND:-20}
+chunks=${CHUNKS:-6}
+seconds=${SECONDS_PER_CHUNK:-4}
+callgrind_seconds=${CALLGRIND_SECONDS:-20}
+settle=0.5 # after a program is let go on, before it is sampled
 sizes=${FLOORBENCH_SIZES:-1920x1080 3840x2160}
+pointer=${FLOORBENCH_POINTER:-corner}
 source "$top/bench/lib.sh"
-need_tools floorbench Xvfb xdotool convert python3
+need_tools floorbench Xvfb xdotool convert python3 taskset
+case $pointer in corner | centre | none) ;; *) echo "floorbench: FLOORBENCH_POINTER is corner, centre or none" >&2; exit 2 ;; esac
+read -r xcpu pcpu < <(case ${FLOORBENCH_CPUS:-} in
+    none) python3 -c 'import os; c = ",".join(map(str, sorted(os.sched_getaffinity(0)))); print(c, c)' ;;
+    "") python3 -c 'import os; c = sorted(os.sched_getaffinity(0)); print(c[-2], c[-1])' ;;
+    *) echo "$FLOORBENCH_CPUS" ;;
+    esac)
 make_picture "$work/picture.jpg"
+
+# Each program's own X server, display and pid, by tag: floor, this (this build), baseline.
+declare -A server display pid
+cleanup() {
+    local p
+    for p in "${pid[@]}" "${server[@]}"; do
+        kill -CONT "$p" 2>/dev/null || true
+        kill "$p" 2>/dev/null || true
+    done
+    [ -n "${FLOORBENCH_KEEP:-}" ] && cp "$work/results" "$FLOORBENCH_KEEP"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+start_server() { # tag: an X server of its own on the fixed CPU, the pointer at rest
+    local fd
+    exec {fd}< <(taskset -c "$xcpu" Xvfb -displayfd 1 -screen 0 "${size}x24" -nolisten tcp \
+        $([ "$pointer" = none ] && echo -nocursor) 2>/dev/null & echo "pid $!")
+    read -r _ "server[$1]" <&"$fd"
+    read -r "display[$1]" <&"$fd"
+    display[$1]=":${display[$1]}"
+    park "$1"
+}
+stop_server() {
+    kill "${server[$1]}"; wait "${server[$1]}" 2>/dev/null || true
+    unset "server[$1]"
+}
+park() { # the pointer where it rests while samples are taken
+    case $pointer in
+    corner) on "$1" xdotool mousemove $((w - 1)) $((h - 1)) ;;
+    *) on "$1" xdotool mousemove $((w / 2)) $((h / 2)) ;;
+    esac
+}
+on() { local tag=$1; shift; DISPLAY=${display[$tag]} "$@"; }
+program() { [ "$1" = baseline ] && echo "$work/$size/baseline" || echo "$work/$size"; }
+prefix() { [ "$1" = this ] || echo "$1"; } # of the tag's records: "" for this build
 
 # Nanoseconds on a CPU of every thread of a process.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f\n", s}'; }
 main_wakes() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$1/status"; }
 all_wakes() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {printf "%.0f\n", s}'; }
 kb() { awk -v k="$2" '$1 == k ":" {print $2}' "/proc/$1/status"; }
-# One sample over $seconds of the program $1: "cpu% xcpu% mainwakes/s allwakes/s".
+# One sample over $seconds of the program of tag $1 and its X server:
+# "cpu% xcpu% mainwakes/s allwakes/s".
 sample() {
-    local a0 x0 m0 t0 a1 x1 m1 t1
-    a0=$(cpu_ns "$1"); x0=$(cpu_ns "$xvfb_pid"); m0=$(main_wakes "$1"); t0=$(all_wakes "$1")
+    local p=${pid[$1]} x=${server[$1]} a0 x0 m0 t0 a1 x1 m1 t1
+    a0=$(cpu_ns "$p"); x0=$(cpu_ns "$x"); m0=$(main_wakes "$p"); t0=$(all_wakes "$p")
     sleep "$seconds"
-    a1=$(cpu_ns "$1"); x1=$(cpu_ns "$xvfb_pid"); m1=$(main_wakes "$1"); t1=$(all_wakes "$1")
+    a1=$(cpu_ns "$p"); x1=$(cpu_ns "$x"); m1=$(main_wakes "$p"); t1=$(all_wakes "$p")
     awk -v a=$((a1 - a0)) -v x=$((x1 - x0)) -v m=$((m1 - m0)) -v t=$((t1 - t0)) -v s="$seconds" \
         'BEGIN { printf "%.3f %.3f %.1f %.1f", a / s / 1e7, x / s / 1e7, m / s, t / s }'
 }
@@ -43,87 +100,149 @@ results="$work/results"
 : >"$results"
 record() { echo "$*" >>"$results"; } # size what value...
 
-# One round of the program in $1 (its copy of pavonel there), recorded with the prefix $2:
-# start-up, picture mode with the band turned on by its command, then the animation.
-run_pavonel() {
-    local folder=$1 tag=$2
-    mkdir -p "$folder/$(id -un)"
+# Pavonel of tag $1 starts on its X server and shows the picture with the band, then stops.
+start_pavonel() {
+    local tag=$1 folder mapped painted p
+    folder=$(program "$tag")
+    p=$(prefix "$tag")
     printf '[Pavonel]\r\nImage=%s\r\nText=0\r\n' "$work/picture.jpg" >"$folder/$(id -un)/Pavonel.ini"
-    read -r app_pid mapped painted < <(cd "$folder" &&
-        "$build/bench/startwatch" 10 10 FFA500 $((w - 10)) $((h - 10)) 800080 70 5000 -- ./pavonel)
-    record "$size ${tag}start $mapped $painted"
+    read -r "pid[$tag]" mapped painted < <(cd "$folder" && on "$tag" \
+        "$build/bench/startwatch" 10 10 FFA500 $((w - 10)) $((h - 10)) 800080 70 5000 -- \
+        "$(command -v taskset)" -c "$pcpu" ./pavonel)
+    record "$size ${p}start $mapped $painted"
     sleep 2
-    xdotool mousemove $((w / 2)) $((h / 2)) click 3
+    on "$tag" xdotool mousemove $((w / 2)) $((h / 2)) click 3
     sleep 0.3
-    xdotool key f # the band on
+    on "$tag" xdotool key f # the band on
+    park "$tag"
     sleep 2
-    record "$size ${tag}picture $(sample "$app_pid")"
-    record "$size ${tag}picturehwm $(kb "$app_pid" VmHWM)"
-    xdotool mousemove $((w / 2)) $((h / 3)) click 3
+    kill -STOP "${pid[$tag]}"
+}
+# The same, on to the animation: resident memory 3 s after the switch.
+to_animation() {
+    local tag=$1
+    kill -CONT "${pid[$tag]}"
+    on "$tag" xdotool mousemove $((w / 2)) $((h / 3)) click 3
     sleep 0.3
-    xdotool key a Return # the first of the two (&A) commands: the animation
-    wait_for xdotool search --name '^frmMain$'
+    on "$tag" xdotool key a Return # the first of the two (&A) commands: the animation
+    wait_for on "$tag" xdotool search --name '^frmMain$'
+    park "$tag"
     sleep 3
-    record "$size ${tag}animationrss $(kb "$app_pid" VmRSS)"
-    record "$size ${tag}animation $(sample "$app_pid")"
-    record "$size ${tag}animationhwm $(kb "$app_pid" VmHWM)"
-    xdotool key Escape
-    wait_for test ! -e "/proc/$app_pid" || kill "$app_pid"
-    app_pid=
+    record "$size $(prefix "$tag")animationrss $(kb "${pid[$tag]}" VmRSS)"
+    kill -STOP "${pid[$tag]}"
+}
+finish_pavonel() {
+    local tag=$1 p=${pid[$1]}
+    kill -CONT "$p"
+    on "$tag" xdotool key Escape
+    wait_for test ! -e "/proc/$p" || kill "$p"
+    unset "pid[$tag]"
+}
+# CHUNKS turns of every program in mode $1 (picture, animation), the floor's recorded as
+# floor$1; each record ends with its turn, so that a ratio takes the floor's sample beside it.
+turn=0
+chunks() {
+    local phase=$1 order tag i
+    for i in $(seq "$chunks"); do
+        turn=$((turn + 1))
+        order="floor $tags"
+        [ $((i % 2)) = 0 ] && order=$(echo "$order" | tr ' ' '\n' | tac | tr '\n' ' ')
+        for tag in $order; do
+            kill -CONT "${pid[$tag]}"
+            sleep "$settle"
+            if [ "$tag" = floor ]; then
+                record "$size floor$phase $(sample floor) $turn"
+            else
+                record "$size $(prefix "$tag")$phase $(sample "$tag") $turn"
+            fi
+            kill -STOP "${pid[$tag]}"
+        done
+    done
 }
 
+tags=this
+[ -n "${FLOORBENCH_BASELINE:-}" ] && tags="this baseline"
 for size in $sizes; do
     w=${size%x*}; h=${size#*x}
-    start_xvfb -screen 0 "${size}x24"
-    folder="$work/$size"
-    copy_program "$folder"
+    echo "== $size: X servers on CPU $xcpu, programs on CPU $pcpu, pointer: $pointer" >&2
+    copy_program "$work/$size"
     if [ -n "${FLOORBENCH_BASELINE:-}" ]; then
-        mkdir -p "$folder/baseline"
-        cp "$FLOORBENCH_BASELINE" "$folder/baseline/pavonel"
+        mkdir -p "$work/$size/baseline/$(id -un)"
+        cp "$FLOORBENCH_BASELINE" "$work/$size/baseline/pavonel"
     fi
+    for tag in floor $tags; do start_server "$tag"; done
+    DISPLAY=${display[floor]} taskset -c "$pcpu" "$build/bench/floor" &
+    pid[floor]=$!
+    sleep 2
+    kill -STOP "${pid[floor]}"
     for round in $(seq "$rounds"); do
         echo "== $size round $round" >&2
-        "$build/bench/floor" &
-        app_pid=$!
-        sleep 2
-        record "$size floor $(sample "$app_pid")"
-        kill "$app_pid"; wait "$app_pid" 2>/dev/null || true
-        app_pid=
-
-        run_pavonel "$folder" ""
-        [ -n "${FLOORBENCH_BASELINE:-}" ] && run_pavonel "$folder/baseline" baseline
+        for tag in $tags; do start_pavonel "$tag"; done
+        chunks picture
+        for tag in $tags; do
+            record "$size $(prefix "$tag")picturehwm $(kb "${pid[$tag]}" VmHWM)"
+            to_animation "$tag"
+        done
+        chunks animation
+        for tag in $tags; do
+            record "$size $(prefix "$tag")animationhwm $(kb "${pid[$tag]}" VmHWM)"
+            finish_pavonel "$tag"
+        done
     done
-    stop_xvfb
+    kill -CONT "${pid[floor]}"; kill "${pid[floor]}"; wait "${pid[floor]}" 2>/dev/null || true
+    unset "pid[floor]"
+    for tag in floor $tags; do stop_server "$tag"; done
 done
 
 if [ "${FLOORBENCH_CALLGRIND:-1}" != 0 ]; then
     for size in $sizes; do
         for mode in floor animation picture; do
-            "$top/bench/framecost.sh" "$build" "$size" "$seconds" "$mode" >>"$work/callgrind" ||
+            "$top/bench/framecost.sh" "$build" "$size" "$callgrind_seconds" "$mode" >>"$work/callgrind" ||
                 echo "$size $mode: callgrind failed" >>"$work/callgrind"
         done
     done
 fi
 
-python3 - "$results" "$rounds" "$seconds" <<'EOF'
+python3 - "$results" "$rounds" "$chunks" "$seconds" "$xcpu" "$pcpu" "$pointer" <<'EOF'
 import statistics, sys
 rows = [line.split() for line in open(sys.argv[1])]
+rounds, chunks, seconds, xcpu, pcpu, pointer = sys.argv[2:]
 def mmm(values, fmt):
     v = sorted(values)
-    return " / ".join(fmt.format(x) for x in (v[0], statistics.median(v), v[-1]))
-print(f"{sys.argv[2]} rounds of {sys.argv[3]} s; min / median / max")
+    return " / ".join(fmt.format(x) for x in (v[0], statistics.median(v), v[-1])) if v else "-"
+def spread(values): # (max - min) / median, in per cent
+    v = sorted(values)
+    return f"{(v[-1] - v[0]) / statistics.median(v) * 100:.0f} %" if v else "-"
+print(f"{rounds} rounds x {chunks} chunks of {seconds} s per mode and program, taking turns; "
+      f"X servers on CPU {xcpu}, programs on CPU {pcpu}, pointer: {pointer}; min / median / max")
 for size in dict.fromkeys(r[0] for r in rows):
     print(f"\n{size}")
     def col(what, k):
         return [float(r[2 + k]) for r in rows if r[0] == size and r[1] == what]
-    print(f"  {'':18} {'program CPU %':>22} {'X server CPU %':>22} {'wake-ups/s main':>22} {'all threads':>22}")
+    def by_turn(what, k):
+        return {r[6]: float(r[2 + k]) for r in rows if r[0] == size and r[1] == what}
+    print(f"  {'':20} {'program CPU %':>20} {'X server CPU %':>20} {'wake-ups/s main':>16} {'all threads':>16}  spread program, X")
     tags = [""] + (["baseline"] if col("baselinestart", 0) else [])
-    for what in ["floor"] + [t + m for t in tags for m in ("animation", "picture")]:
-        print(f"  {what:18} " + " ".join(f"{mmm(col(what, k), '{:.2f}' if k < 2 else '{:.0f}'):>22}" for k in range(4)))
-    for what in ("animation", "picture"):
-        fa, fx = statistics.median(col("floor", 0)), statistics.median(col("floor", 1))
-        a, x = statistics.median(col(what, 0)), statistics.median(col(what, 1))
-        print(f"  {what} / floor (medians): program {a / fa:.2f}x, X server {x / fx:.2f}x")
+    for mode in ("animation", "picture"):
+        for what in ["floor" + mode] + [t + mode for t in tags]:
+            print(f"  {what:20} " + " ".join(f"{mmm(col(what, k), '{:.3f}' if k < 2 else '{:.0f}'):>{20 if k < 2 else 16}}" for k in range(4))
+                  + f"  {spread(col(what, 0))}, {spread(col(what, 1))}")
+        for t in tags:
+            what = t + mode
+            fa, fx = statistics.median(col("floor" + mode, 0)), statistics.median(col("floor" + mode, 1))
+            a, x = statistics.median(col(what, 0)), statistics.median(col(what, 1))
+            pairs = []
+            for k in (0, 1):
+                f, p = by_turn("floor" + mode, k), by_turn(what, k)
+                pairs.append(mmm([p[n] / f[n] for n in p if n in f and f[n] > 0], "{:.2f}"))
+            print(f"  {what or 'this build'} / floor: medians {a / fa:.2f}x program, {x / fx:.2f}x X server;"
+                  f" chunk by chunk {pairs[0]} program, {pairs[1]} X server")
+        if len(tags) > 1:
+            pairs = []
+            for k in (0, 1):
+                b, p = by_turn("baseline" + mode, k), by_turn(mode, k)
+                pairs.append(mmm([p[n] / b[n] for n in p if n in b and b[n] > 0], "{:.2f}"))
+            print(f"  {mode} / baseline{mode}, chunk by chunk: {pairs[0]} program, {pairs[1]} X server")
     for t in tags:
         name = t or "this build"
         print(f"  {name}: start-up ms: mapped {mmm(col(t + 'start', 0), '{:.0f}')}, painted {mmm(col(t + 'start', 1), '{:.0f}')}")
@@ -133,6 +252,6 @@ for size in dict.fromkeys(r[0] for r in rows):
 EOF
 if [ -f "$work/callgrind" ]; then
     echo
-    echo "instructions per step (callgrind, $seconds s each):"
+    echo "instructions per step (callgrind, $callgrind_seconds s each):"
     sed 's/^/  /' "$work/callgrind"
 fi
