@@ -25,6 +25,13 @@ std::optional<std::vector<Metrics>>& installed() {
     return m;
 }
 
+// The primary monitor's metrics as last asked, until Qt or the window system tells of a change:
+// the covers ask at every step, and asking Qt and the window system anew wakes much code.
+std::optional<Metrics>& remembered() {
+    static std::optional<Metrics> m;
+    return m;
+}
+
 Metrics metricsOf(QScreen* s) {
     Metrics m;
     m.geometry = s->geometry();
@@ -60,8 +67,11 @@ public:
         connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &ScreenSignals::poke);
         for (QScreen* s : QGuiApplication::screens())
             watch(s);
+        m_following = true;
     }
+    bool following() const { return m_following; }
     void poke() {
+        remembered().reset();
         if (!installed())
             m_pending.start();
     }
@@ -75,6 +85,7 @@ private:
 
     Watcher* m_watcher;
     QTimer m_pending;
+    bool m_following = false;
 };
 
 ScreenSignals* signalsOf(Watcher& w) {
@@ -93,6 +104,8 @@ Watcher& watcher() {
 
 void notifyChanged() { signalsOf(watcher())->poke(); }
 
+void workAreaMayHaveChanged() { remembered().reset(); }
+
 std::vector<Metrics> monitors() {
     if (installed())
         return *installed();
@@ -110,9 +123,16 @@ std::vector<Metrics> monitors() {
 Metrics metrics() {
     if (installed() && !installed()->empty())
         return installed()->front();
-    if (QScreen* s = QGuiApplication::primaryScreen())
+    if (remembered())
+        return *remembered();
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s)
+        return {};
+    // Kept only while the watcher follows Qt's signals, which forget it.
+    if (!signalsOf(watcher())->following())
         return metricsOf(s);
-    return {};
+    remembered() = metricsOf(s);
+    return *remembered();
 }
 
 bool fakeMonitors() { return installed().has_value(); }
@@ -126,6 +146,7 @@ void overrideMetrics(std::optional<Metrics> m) {
 
 void overrideMonitors(std::optional<std::vector<Metrics>> list) {
     installed() = std::move(list);
+    remembered().reset();
     emit watcher().changed();
 }
 

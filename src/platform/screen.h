@@ -57,6 +57,9 @@ Watcher& watcher();
 // For the window-system layer: something the watcher cannot see changed the monitors or their
 // work areas (panels' struts, say).
 void notifyChanged();
+// For the window-system layer: the work area it answers may differ from now on, though nothing
+// was announced (a panel's struts came or went with the list of clients).
+void workAreaMayHaveChanged();
 
 float screenWidth();   // twips, of the primary monitor
 float screenHeight();  // twips

@@ -223,8 +223,10 @@ private:
                 break;
             if (p->atom == m_activeWindow && !m_covers.empty())
                 m_focusCheck.start();
-            if (p->atom == m_clientList || p->atom == m_workArea || p->atom == m_currentDesktop)
+            if (p->atom == m_clientList || p->atom == m_workArea || p->atom == m_currentDesktop) {
                 m_strutsKnown = false;
+                screen::workAreaMayHaveChanged();
+            }
             // The window manager changes the work area when panels come, go or move.
             if (p->atom == m_workArea || p->atom == m_currentDesktop)
                 screen::notifyChanged();
