@@ -2,25 +2,25 @@
 # The covers' running cost beside the floor of the window system, in one interleaved run under
 # Xvfb at 1920x1080 and 3840x2160. The floor program (bench/floor.cpp) and Pavonel (and the
 # baseline, if given) each have an X server of their own, all started once per size; the X
-# servers share one fixed CPU and the measured programs another (taskset), so no sample pays for
-# moving between CPUs or for a neighbour on its own CPU that the other did not meet. Only one of
-# them runs at a time: the others are stopped (SIGSTOP), and CPU is sampled in short chunks that
-# take turns (floor, Pavonel, baseline, then the other way round), so the floor and the program
-# meet the same load on this machine within seconds of each other. Every X server's pointer
-# rests at the same place, where Xvfb draws its cursor in software (FLOORBENCH_POINTER: corner,
-# the bottom right pixel; centre; or none, Xvfb without a cursor).
+# servers share one fixed CPU and the measured programs another (taskset), so that all of them
+# meet the same CPUs. Only one program runs at a time: the others are stopped (SIGSTOP), and CPU
+# is sampled in short chunks that take turns (floor, Pavonel, baseline, then the other way
+# round), so the floor and the program meet the load of the machine within seconds of each
+# other. Every X server's pointer rests at the same place, where Xvfb draws its cursor in
+# software (FLOORBENCH_POINTER: corner, the bottom right pixel; centre; or none, no cursor).
 # Per round (ROUNDS, default 3): Pavonel starts (start-up: mapped, painted), shows the picture
-# with the band turned on by its command, CHUNKS chunks (default 6) of SECONDS_PER_CHUNK each (default 4)
-# per program in picture mode, peak memory (VmHWM, band command included); then the switch to
-# the animation, resident memory 3 s later (VmRSS), CHUNKS chunks again. Reported as
+# with the band turned on by its command, CHUNKS chunks (default 6) of SECONDS_PER_CHUNK
+# (default 4) per program in picture mode, peak memory (VmHWM, band command included); then the
+# switch to the animation, resident memory 3 s later (VmRSS), CHUNKS chunks again. Reported as
 # min / median / max over all chunks: CPU in % of one core of the program and of its X server
 # (from the scheduler's nanosecond counters), wake-ups a second of the program's main thread and
-# of all its threads (voluntary context switches); and each chunk's share over the floor's chunk
-# beside it, the ratio to the floor. FLOORBENCH_BASELINE=path/to/pavonel runs another build the
-# same way (say, the last release), reported as "baseline". FLOORBENCH_CPUS="X P" names the two
-# CPUs (default: the last two this shell may use; none: no pinning). FLOORBENCH_KEEP=file keeps
-# the samples. Then, unless FLOORBENCH_CALLGRIND=0,
-# instructions per step of each under callgrind (bench/framecost.sh).
+# of all its threads (voluntary context switches), and each chunk over the floor's chunk of the
+# same turn. FLOORBENCH_BASELINE=path/to/pavonel runs another build the same way (say, the last
+# release), reported as "baseline", and each chunk over the baseline's of the same turn.
+# FLOORBENCH_CPUS="X P" names the two CPUs (default: the last two this shell may use; none: no
+# pinning). FLOORBENCH_KEEP=file keeps the samples. Then, unless FLOORBENCH_CALLGRIND=0,
+# instructions per step of each under callgrind over CALLGRIND_SECONDS (default 20;
+# bench/framecost.sh).
 # Run on demand after a build:  bench/floorbench.sh [build-dir]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,9 +34,13 @@ sizes=${FLOORBENCH_SIZES:-1920x1080 3840x2160}
 pointer=${FLOORBENCH_POINTER:-corner}
 source "$top/bench/lib.sh"
 need_tools floorbench Xvfb xdotool convert python3 taskset
-case $pointer in corner | centre | none) ;; *) echo "floorbench: FLOORBENCH_POINTER is corner, centre or none" >&2; exit 2 ;; esac
+case $pointer in
+corner | centre | none) ;;
+*) echo "floorbench: FLOORBENCH_POINTER is corner, centre or none" >&2; exit 2 ;;
+esac
 read -r xcpu pcpu < <(case ${FLOORBENCH_CPUS:-} in
-    none) python3 -c 'import os; c = ",".join(map(str, sorted(os.sched_getaffinity(0)))); print(c, c)' ;;
+    none) python3 -c 'import os; c = ",".join(map(str, sorted(os.sched_getaffinity(0))))
+print(c, c)' ;;
     "") python3 -c 'import os; c = sorted(os.sched_getaffinity(0)); print(c[-2], c[-1])' ;;
     *) echo "$FLOORBENCH_CPUS" ;;
     esac)
