@@ -81,8 +81,19 @@ on() { local tag=$1; shift; DISPLAY=${display[$tag]} "$@"; }
 program() { [ "$1" = baseline ] && echo "$work/$size/baseline" || echo "$work/$size"; }
 prefix() { [ "$1" = this ] || echo "$1"; } # of the tag's records: "" for this build
 
-# Nanoseconds on a CPU of every thread of a process.
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f\n", s}'; }
+# Nanoseconds on a CPU of each thread of a process, a line "tid ns" each.
+thread_ns() {
+    local t
+    for t in /proc/"$1"/task/*; do
+        [ -r "$t/schedstat" ] && echo "${t##*/} $(cut -d' ' -f1 "$t/schedstat" 2>/dev/null)"
+    done
+}
+# Nanoseconds on a CPU from the lines $1 to the lines $2 of thread_ns: a thread that ended in
+# between (Qt's idle image-scaling threads do) counts for nothing, not for minus all it had.
+ns_between() {
+    awk 'NR == FNR { was[$1] = $2; next } $2 != "" { s += $2 - was[$1] } END { printf "%.0f\n", s }' \
+        <(echo "$1") <(echo "$2")
+}
 main_wakes() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$1/status"; }
 all_wakes() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {printf "%.0f\n", s}'; }
 kb() { awk -v k="$2" '$1 == k ":" {print $2}' "/proc/$1/status"; }
@@ -90,10 +101,10 @@ kb() { awk -v k="$2" '$1 == k ":" {print $2}' "/proc/$1/status"; }
 # "cpu% xcpu% mainwakes/s allwakes/s".
 sample() {
     local p=${pid[$1]} x=${server[$1]} a0 x0 m0 t0 a1 x1 m1 t1
-    a0=$(cpu_ns "$p"); x0=$(cpu_ns "$x"); m0=$(main_wakes "$p"); t0=$(all_wakes "$p")
+    a0=$(thread_ns "$p"); x0=$(thread_ns "$x"); m0=$(main_wakes "$p"); t0=$(all_wakes "$p")
     sleep "$seconds"
-    a1=$(cpu_ns "$p"); x1=$(cpu_ns "$x"); m1=$(main_wakes "$p"); t1=$(all_wakes "$p")
-    awk -v a=$((a1 - a0)) -v x=$((x1 - x0)) -v m=$((m1 - m0)) -v t=$((t1 - t0)) -v s="$seconds" \
+    a1=$(thread_ns "$p"); x1=$(thread_ns "$x"); m1=$(main_wakes "$p"); t1=$(all_wakes "$p")
+    awk -v a="$(ns_between "$a0" "$a1")" -v x="$(ns_between "$x0" "$x1")" -v m=$((m1 - m0)) -v t=$((t1 - t0)) -v s="$seconds" \
         'BEGIN { printf "%.3f %.3f %.1f %.1f", a / s / 1e7, x / s / 1e7, m / s, t / s }'
 }
 wait_for() { # up to 10 s for a command to succeed
