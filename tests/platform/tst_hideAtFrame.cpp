@@ -51,15 +51,16 @@ public:
     }
 };
 
+// Another face at each paint, so each repaint is a new picture for the compositor.
 class Painted : public QWidget {
-public:
-    int paints = 0;
-
 protected:
     void paintEvent(QPaintEvent*) override {
-        ++paints;
-        QPainter(this).fillRect(rect(), paints % 2 ? Qt::darkCyan : Qt::darkMagenta);
+        m_odd = !m_odd;
+        QPainter(this).fillRect(rect(), m_odd ? Qt::darkCyan : Qt::darkMagenta);
     }
+
+private:
+    bool m_odd = false;
 };
 
 // A frame event of the test's own on window's surface, waited for on a queue of its own.
