@@ -29,11 +29,6 @@ cleanup() {
     sway_stop
     rm -rf "$work"
 }
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/pavonel.log" ] && sed 's/^/  pavonel: /' "$work/pavonel.log" | tail -20
-    exit 1
-}
 
 sizes=(1280x800)
 [ "$outputs" -ge 2 ] && sizes+=(1024x768)

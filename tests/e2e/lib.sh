@@ -6,7 +6,7 @@
 #   need_qt_wayland             exits 77 where Qt's Wayland platform plugin is missing
 #   work                        a throwaway folder; cleanup (on exit) ends app_pid and the pids
 #                               (last first: stop_processes) and removes it
-#   fail MESSAGE                says FAIL and exits 1
+#   fail MESSAGE                says FAIL, shows the end of $work/pavonel.log if any, exits 1
 #   until_true SECONDS CMD...   polls CMD every 50 ms for at most SECONDS
 #   until_true_clock SECONDS CMD...  the same by the clock, with a last try at the end: for
 #                               checks that take a while themselves (a screenshot)
@@ -47,7 +47,11 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/pavonel.log" ] && sed 's/^/  pavonel: /' "$work/pavonel.log" | tail -20
+    exit 1
+}
 # Polls a condition every 50 ms for at most $1 seconds.
 until_true() {
     local limit=$(($1 * 20)); shift

@@ -20,11 +20,6 @@ cleanup() {
     sway_stop
     rm -rf "$work"
 }
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/pavonel.log" ] && sed 's/^/  pavonel: /' "$work/pavonel.log" | tail -20
-    exit 1
-}
 
 sway_start "$work" "$vpointer" 1280x800 || fail "no compositor"
 picture_program "$binary"
