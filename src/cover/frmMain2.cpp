@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTimer>
 
 namespace cover {
 
@@ -25,10 +24,8 @@ frmMain2::frmMain2()
     lblStar[0].move({screen::toPixelsX(1755), screen::toPixelsY(1305)});
     lblStar[5].move({screen::toPixelsX(2610), screen::toPixelsY(1800)});
 
-    timStar = new QTimer(this);
+    timStar = new window::StepTimer([this] { timStar_Timer(); }, this);
     timStar->setInterval(10);
-    timStar->setTimerType(Qt::PreciseTimer);
-    connect(timStar, &QTimer::timeout, this, &frmMain2::timStar_Timer);
 }
 
 void frmMain2::onLoad() {
@@ -36,6 +33,8 @@ void frmMain2::onLoad() {
     if (m_numbered)
         m_stars.number();
     window::setTopmost(this);
+    // Drawn straight to the X server, a step costs less than waking the event loop for it.
+    timStar->setBesideEventLoop(m_stars.layer().stepsBesideEventLoop());
     timStar->start();
 }
 

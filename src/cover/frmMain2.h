@@ -3,10 +3,9 @@
 #include "cover/controls.h"
 #include "cover/coverForm.h"
 #include "cover/starSprites.h"
+#include "platform/stepTimer.h"
 
 #include <array>
-
-class QTimer;
 
 namespace cover {
 
@@ -21,7 +20,7 @@ public:
 
     // The dots; the window draws them and swallows clicks on them.
     std::array<DrawnLabel, kStarCount>& lblStar;
-    QTimer* timStar;
+    platform::window::StepTimer* timStar;
 
     const StarField& field() const { return m_stars.field; }
     // What draws the dots; for tests.

@@ -1,5 +1,7 @@
 #include "platform/spriteLayer.h"
 
+#include "platform/stepTimer.h"
+
 #include "platform/wayland/spriteLayer_wayland.h"
 #include "platform/x11/spriteLayer_x11.h"
 
@@ -102,12 +104,26 @@ void SpriteLayer::paint(QPainter& p, const QRegion& region) const {
     p.setClipping(false);
 }
 
+void SpriteLayer::updateSurface() {
+    if (onStepThread())
+        QMetaObject::invokeMethod(
+            m_surface, [s = m_surface] { s->update(); }, Qt::QueuedConnection);
+    else
+        m_surface->update();
+}
+
 void SpriteLayer::paintSurface(const QRegion& region) {
     QPainter p(m_surface);
     paint(p, region);
 }
 
 void SpriteLayer::repaintMoved(Repaint when) {
+    if (onStepThread()) {
+        // Painting is the GUI thread's; the surface outlives its layer.
+        QMetaObject::invokeMethod(
+            m_surface, [this, when] { repaintMoved(when); }, Qt::QueuedConnection);
+        return;
+    }
     std::array<QRect, kMaxSprites> was, now;
     bool rowsChanged = false;
     bool moved = false;
@@ -124,7 +140,7 @@ void SpriteLayer::repaintMoved(Repaint when) {
         return;
     if (rowsChanged) {
         // A new layout or picture: rare, and the bands would not hold.
-        m_surface->update();
+        updateSurface();
         return;
     }
     // Only where a sprite's ink was and where it is now is drawn again, in few rectangles; they

@@ -51,6 +51,10 @@ public:
     virtual void commit() = 0;
     // Whether steps go to the window system past the toolkit's painting.
     virtual bool direct() const { return false; }
+    // Whether steps cost little enough that waking the event loop for them would cost as much
+    // again: then commit() is best called from a StepTimer's tick beside the event loop, where
+    // it paints nothing itself (what it cannot draw straight is posted to the GUI thread).
+    virtual bool stepsBesideEventLoop() const { return false; }
 
 protected:
     SpriteLayer(QWidget* surface, const QColor& background);
@@ -72,6 +76,8 @@ protected:
     // on its own thread.
     enum class Repaint { AtOnce, AtNextFrame };
     void repaintMoved(Repaint when = Repaint::AtOnce);
+    // The surface repainted whole, later; from a tick too.
+    void updateSurface();
     // Called when a sprite's picture changed.
     virtual void pictureChanged(int) {}
 

@@ -154,9 +154,20 @@ private slots:
         frmMain2& f = instance<frmMain2>();
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        f.timStar->stop(); // stepped by hand below
         QCOMPARE(f.stars().direct(), onScreen());
         const auto fresh = [&f] { return fixture::freshStarField(f); };
+        // First the timer's own steps, on X11 beside the event loop: what they drew holds too.
+        QCOMPARE(f.timStar->besideEventLoop(), onX11());
+        const float left = f.field().left[0];
+        QTRY_VERIFY(f.field().left[0] != left);
+        QTest::qWait(200);
+        f.timStar->stop(); // stepped by hand below
+        QCoreApplication::processEvents();
+        {
+            const QImage image = shown(f);
+            const QImage expected = fresh();
+            QVERIFY2(image == expected, qPrintable(firstDifference(image, expected)));
+        }
         // 400 steps take the fastest dots past the left edge and back in, and slower ones past
         // each other.
         for (int step = 1; step <= 400; ++step) {

@@ -123,6 +123,7 @@ public:
     }
 
     bool direct() const override { return m_state != State::Refused; }
+    bool stepsBesideEventLoop() const override { return direct(); }
 
     void commit() override {
         if (m_state == State::Refused)
@@ -447,7 +448,7 @@ private:
                 // A new layout or picture: rare; the toolkit paints it whole.
                 m_rowsStale = true;
                 forgetDrawn();
-                m_surface->update();
+                updateSurface();
                 return;
             }
             moved[k] = any = true;
