@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QRegion>
-#include <QTimer>
 
 namespace cover {
 
@@ -37,14 +36,16 @@ frmMain::frmMain() : CoverForm(QStringLiteral("Form1")) {
     connect(lblText, &CaptionLabel::mouseDown, this, &frmMain::controlMouseDown);
     place();
 
-    Timer1 = new QTimer(this);
+    Timer1 = new window::StepTimer([this] { Timer1_Timer(); }, this);
     Timer1->setInterval(10);
-    // The coarse timer lets 10 ms ticks drift to 9.5..10.5 ms.
-    Timer1->setTimerType(Qt::PreciseTimer);
-    connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
+    // Steps beside the event loop leave the label, which only takes clicks while the band draws
+    // the text, where it was; it follows before the GUI thread handles anything else.
+    Timer1->setCatchUp([this] { lblText->move(textPosition(screen::metrics())); });
 }
 
 void frmMain::onLoad() {
+    // Drawn straight to the X server, a step costs less than waking the event loop for it.
+    Timer1->setBesideEventLoop(m_marquee->stepsBesideEventLoop());
     Timer1->start();
     try {
         window::setTopmost(this);
@@ -131,13 +132,24 @@ void frmMain::Timer1_Timer() {
     const screen::Metrics m = screen::metrics();
     m_layout.textLeft = marqueeStep(m_layout.textLeft, screen::toTwipsX(lblText->width(), m),
                                     screen::workAreaWidth(m));
-    const QPoint at(screen::toPixelsX(m_layout.textLeft, m),
-                    screen::toPixelsY(m_layout.textTop, m));
-    lblText->move(at);
-    if (lblBack->overlay()) {
-        m_marquee->move(0, at - lblBack->pos());
-        m_marquee->commit();
+    const QPoint at = textPosition(m);
+    if (!lblBack->overlay()) {
+        // The label draws itself: Qt moves and repaints it, on the GUI thread.
+        if (window::onStepThread())
+            QMetaObject::invokeMethod(
+                lblText, [l = lblText, at] { l->move(at); }, Qt::QueuedConnection);
+        else
+            lblText->move(at);
+        return;
     }
+    if (!window::onStepThread())
+        lblText->move(at);
+    m_marquee->move(0, at - lblBack->pos());
+    m_marquee->commit();
+}
+
+QPoint frmMain::textPosition(const screen::Metrics& m) const {
+    return {screen::toPixelsX(m_layout.textLeft, m), screen::toPixelsY(m_layout.textTop, m)};
 }
 
 void frmMain::controlMouseDown(Qt::MouseButton button, QPoint globalPos) {

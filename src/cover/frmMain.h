@@ -3,13 +3,12 @@
 #include "cover/coverForm.h"
 #include "cover/pictureLayout.h"
 #include "platform/spriteLayer.h"
+#include "platform/stepTimer.h"
 
 #include <QPoint>
 #include <cstdint>
 #include <memory>
 #include <optional>
-
-class QTimer;
 
 namespace cover {
 
@@ -29,7 +28,7 @@ public:
     StretchedImage* ime;
     ColourBox* lblBack;
     CaptionLabel* lblText;
-    QTimer* Timer1;
+    platform::window::StepTimer* Timer1;
 
     const PictureLayout& layout() const { return m_layout; }
     // What draws the text over the band while it runs on the band; for tests.
@@ -57,6 +56,8 @@ protected:
     QPaintEngine* paintEngine() const override { return nullptr; }
 
 private:
+    // Where the text stands now, in the window.
+    QPoint textPosition(const platform::screen::Metrics& m) const;
     void controlMouseDown(Qt::MouseButton button, QPoint globalPos);
     void place();
     void layOut(const ScreenTwips& screen);

@@ -7,11 +7,14 @@
 #include <QtDebug>
 #include <chrono>
 #include <condition_variable>
+#include <algorithm>
 #include <exception>
 #include <glib.h>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace platform::window {
 namespace {
@@ -21,8 +24,8 @@ thread_local bool tStepThread = false;
 // Held by the GUI thread at all times but while it waits in the event loop's poll; a tick
 // holds it while it runs. So a tick and the GUI thread never run at once, and each sees what the
 // other wrote.
-std::mutex& guiLock() {
-    static std::mutex lock;
+std::timed_mutex& guiLock() {
+    static std::timed_mutex lock;
     return lock;
 }
 
@@ -34,6 +37,27 @@ gint pollWithoutLock(GPollFD* fds, guint count, gint timeout) {
     guiLock().lock();
     return result;
 }
+
+// The timers whose ticks left catching up to the GUI thread; touched under the lock only.
+std::vector<StepTimer*>& catchingUp() {
+    static std::vector<StepTimer*> timers;
+    return timers;
+}
+
+// Runs the catching up in the event loop, before anything else the GUI thread wakes for.
+gboolean catchUpPrepare(GSource*, gint* timeout) {
+    *timeout = -1;
+    return !catchingUp().empty();
+}
+gboolean catchUpCheck(GSource*) { return !catchingUp().empty(); }
+gboolean catchUpDispatch(GSource*, GSourceFunc, gpointer) {
+    const std::vector<StepTimer*> due = std::exchange(catchingUp(), {});
+    for (StepTimer* t : due)
+        t->catchUp();
+    return G_SOURCE_CONTINUE;
+}
+GSourceFuncs gCatchUpFuncs{catchUpPrepare, catchUpCheck, catchUpDispatch, nullptr, nullptr,
+                           nullptr};
 
 // Once, on the GUI thread: from now on it gives the lock up only while it waits. False where
 // its waits cannot be known.
@@ -50,6 +74,10 @@ bool holdGuiLock() {
             return false;
         guiLock().lock();
         g_main_context_set_poll_func(context, pollWithoutLock);
+        GSource* source = g_source_new(&gCatchUpFuncs, sizeof(GSource));
+        g_source_set_priority(source, G_PRIORITY_HIGH);
+        g_source_attach(source, context);
+        g_source_unref(source);
         return true;
     }();
     return held;
@@ -65,13 +93,11 @@ public:
         : m_tick(tick), m_interval(std::chrono::milliseconds(intervalMs)),
           m_thread([this] { run(); }) {}
 
-    // On the GUI thread, which holds the lock: the thread may be waiting for it, so it is let go
-    // while the thread ends; no tick runs after the stop is asked for.
+    // On the GUI thread, which holds the lock: no tick runs after the stop is asked for, and one
+    // waiting for the lock gives up.
     ~Thread() {
         requestStop();
-        guiLock().unlock();
         m_thread.join();
-        guiLock().lock();
     }
 
     void requestStop() {
@@ -96,7 +122,12 @@ private:
                     return;
             }
             {
-                std::lock_guard gui(guiLock());
+                // While the GUI thread is awake the tick waits, looking out for a stop now and
+                // then: the GUI thread may be the one stopping it.
+                std::unique_lock gui(guiLock(), std::defer_lock);
+                while (!gui.try_lock_for(std::chrono::milliseconds(2)))
+                    if (m_stop)
+                        return;
                 if (m_stop)
                     return;
                 try {
@@ -127,7 +158,12 @@ StepTimer::StepTimer(std::function<void()> tick, QObject* parent)
     connect(m_timer, &QTimer::timeout, this, [this] { m_tick(); });
 }
 
-StepTimer::~StepTimer() { stop(); }
+StepTimer::~StepTimer() {
+    // What a tick left is not done now: the owner may be half gone.
+    m_thread.reset();
+    auto& list = catchingUp();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
 
 void StepTimer::setInterval(int ms) {
     m_interval = ms;
@@ -142,7 +178,15 @@ void StepTimer::start() {
     }
     stop();
     if (m_beside && m_interval > 0 && holdGuiLock())
-        m_thread = std::make_unique<Thread>(m_tick, m_interval);
+        m_thread = std::make_unique<Thread>(
+            [this] {
+                m_tick();
+                if (m_catchUp && !m_catchUpDue) {
+                    m_catchUpDue = true;
+                    catchingUp().push_back(this);
+                }
+            },
+            m_interval);
     else
         m_timer->start();
 }
@@ -157,6 +201,16 @@ void StepTimer::stop() {
     }
     m_timer->stop();
     m_thread.reset();
+    catchUp();
+}
+
+void StepTimer::catchUp() {
+    if (!m_catchUpDue)
+        return;
+    m_catchUpDue = false;
+    auto& list = catchingUp();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    m_catchUp();
 }
 
 bool StepTimer::isActive() const {

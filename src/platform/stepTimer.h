@@ -32,10 +32,18 @@ public:
     bool isActive() const;
     // Whether the ticks run beside the event loop now.
     bool besideEventLoop() const { return m_thread != nullptr; }
+    // What ticks beside the event loop leave to the GUI thread (moving a widget, say): run in
+    // the event loop after one or more ticks, before anything else the GUI thread woke for is
+    // handled, and at stop(); so the GUI thread never sees it left undone. No wake-up of its own.
+    void setCatchUp(std::function<void()> catchUp) { m_catchUp = std::move(catchUp); }
+    // Runs the catching up now if a tick left it; on the GUI thread.
+    void catchUp();
 
 private:
     class Thread;
     std::function<void()> m_tick;
+    std::function<void()> m_catchUp;
+    bool m_catchUpDue = false;
     int m_interval = 0;
     bool m_beside = false;
     QTimer* m_timer;

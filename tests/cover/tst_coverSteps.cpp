@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
@@ -159,8 +160,14 @@ private slots:
         // First the timer's own steps, on X11 beside the event loop: what they drew holds too.
         QCOMPARE(f.timStar->besideEventLoop(), onX11());
         const float left = f.field().left[0];
-        QTRY_VERIFY(f.field().left[0] != left);
-        QTest::qWait(200);
+        {
+            // The event loop itself, where the GUI thread waits as in the program (QTest::qWait
+            // sleeps beside the loop, and the steps would wait for it).
+            QEventLoop loop;
+            QTimer::singleShot(300, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        QVERIFY(f.field().left[0] != left);
         f.timStar->stop(); // stepped by hand below
         QCoreApplication::processEvents();
         {
@@ -243,8 +250,32 @@ private slots:
             f.setBandByCommand(false);
             f.setBandByCommand(true);
         }
-        f.Timer1->stop();
         QCOMPARE(f.marquee().direct(), onX11());
+        const auto matches = [&f](const QString& when) {
+            const QRect band = f.lblBack->geometry() & f.rect();
+            QImage expected(band.size(), QImage::Format_RGB32);
+            expected.fill(QColor(128, 128, 255));
+            QPainter p(&expected);
+            p.drawPixmap(f.lblText->pos() - band.topLeft(), f.lblText->pixmap());
+            p.end();
+            const QImage image = shown(f).copy(band);
+            if (image == expected)
+                return true;
+            qWarning("%s, %s", qPrintable(when), qPrintable(firstDifference(image, expected)));
+            return false;
+        };
+        // First the timer's own steps, on X11 beside the event loop, where the label follows
+        // the text they drew only when the GUI thread wakes, at the latest at the stop.
+        QCOMPARE(f.Timer1->besideEventLoop(), onX11());
+        const QPoint was = f.lblText->pos();
+        {
+            QEventLoop loop;
+            QTimer::singleShot(300, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        f.Timer1->stop();
+        QVERIFY(f.lblText->pos() != was);
+        QVERIFY(matches(QStringLiteral("the timer's steps")));
         // The band is turned off and on by its command half way: it comes back at 95.5 %.
         for (int step = 1; step <= 400; ++step) {
             f.Timer1_Timer();
@@ -257,19 +288,8 @@ private slots:
             }
             if (step == 250 && onScreen())
                 exposeOver(QRect(f.lblText->pos() + QPoint(20, -10), QSize(300, 60)));
-            if (step % 25 != 0)
-                continue;
-            const QRect band = f.lblBack->geometry() & f.rect();
-            QImage expected(band.size(), QImage::Format_RGB32);
-            expected.fill(QColor(128, 128, 255));
-            QPainter p(&expected);
-            p.drawPixmap(f.lblText->pos() - band.topLeft(), f.lblText->pixmap());
-            p.end();
-            const QImage image = shown(f).copy(band);
-            QVERIFY2(
-                image == expected,
-                qPrintable(
-                    QStringLiteral("step %1, %2").arg(step).arg(firstDifference(image, expected))));
+            if (step % 25 == 0)
+                QVERIFY(matches(QStringLiteral("step %1").arg(step)));
         }
     }
 

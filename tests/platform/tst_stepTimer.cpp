@@ -5,10 +5,12 @@
 #include "platform/stepTimer.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
@@ -46,6 +48,23 @@ void stayAwake(Seen& seen, int ms) {
     while (std::chrono::steady_clock::now() < until) {
     }
     seen.guiAwake = false;
+}
+
+// Runs the event loop, the GUI thread waiting in it as it does in the program (QTest::qWait
+// sleeps beside the loop instead), until done() or five seconds have passed.
+template <typename Done>
+bool waitInLoop(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+void waitInLoopFor(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    waitInLoop([&] { return std::chrono::steady_clock::now() >= until; });
 }
 
 bool besideExpected() { return qEnvironmentVariableIsEmpty("QT_NO_GLIB"); }
@@ -99,7 +118,7 @@ private slots:
         for (int round = 0; round < 10; ++round) {
             stayAwake(*seen, 20);
             const int before = seen->ticks;
-            QTRY_VERIFY(seen->ticks > before);
+            QVERIFY(waitInLoop([&] { return seen->ticks > before; }));
         }
         timer.stop();
         QCOMPARE(seen->whileGuiAwake.load(), 0);
@@ -115,7 +134,7 @@ private slots:
         timer.setInterval(1);
         timer.start();
         QVERIFY(!timer.besideEventLoop());
-        QTRY_VERIFY(seen->ticks >= 5);
+        QVERIFY(waitInLoop([&] { return seen->ticks >= 5; }));
         timer.stop();
         QCOMPARE(seen->offGuiThread.load(), 0);
     }
@@ -145,10 +164,11 @@ private slots:
         timer->setBesideEventLoop(true);
         timer->start();
         if (how == QLatin1String("tick")) {
-            QTRY_COMPARE(seen->ticks.load(), last);
+            QVERIFY(waitInLoop([&] { return seen->ticks >= last; }));
+            QCOMPARE(seen->ticks.load(), last);
             QVERIFY(!timer->isActive());
         } else {
-            QTRY_VERIFY(seen->ticks >= last);
+            QVERIFY(waitInLoop([&] { return seen->ticks >= last; }));
             // A tick is due and waits for the GUI thread while it stops the timer.
             stayAwake(*seen, 5);
             if (how == QLatin1String("stop")) {
@@ -159,12 +179,47 @@ private slots:
             }
         }
         const int ticks = seen->ticks;
-        QTest::qWait(30);
+        waitInLoopFor(30);
         QCOMPARE(seen->ticks.load(), ticks);
         if (timer) {
             timer->start();
-            QTRY_VERIFY(seen->ticks > ticks);
+            QVERIFY(waitInLoop([&] { return seen->ticks > ticks; }));
             QVERIFY(timer->isActive());
+        }
+    }
+
+    // What ticks beside the loop leave to the GUI thread is done before the GUI thread handles
+    // anything else (here a timer of its own checks at each of its ticks), and at the latest
+    // at stop(); in the loop, nothing is left.
+    void catchingUpComesFirst() {
+        auto seen = std::make_shared<Seen>();
+        int caughtUp = 0, catchUps = 0, behind = 0, checks = 0;
+        StepTimer timer(recorder(seen), nullptr);
+        timer.setInterval(1);
+        timer.setBesideEventLoop(true);
+        timer.setCatchUp([&] {
+            QCOMPARE(QThread::currentThread(), qApp->thread());
+            caughtUp = seen->ticks;
+            ++catchUps;
+        });
+        timer.start();
+        QTimer check;
+        check.setInterval(1);
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            ++checks;
+            if (timer.besideEventLoop() && caughtUp != seen->ticks)
+                ++behind;
+        });
+        check.start();
+        QVERIFY(waitInLoop([&] { return seen->ticks >= 50 && checks >= 50; }));
+        check.stop();
+        timer.stop();
+        QCOMPARE(behind, 0);
+        if (besideExpected()) {
+            QVERIFY(catchUps > 0);
+            QCOMPARE(caughtUp, seen->ticks.load());
+        } else {
+            QCOMPARE(catchUps, 0);
         }
     }
 
@@ -179,7 +234,7 @@ private slots:
         timer.setBesideEventLoop(true);
         timer.start();
         const int before = surface.paints;
-        QTRY_VERIFY(surface.paints >= before + 20);
+        QVERIFY(waitInLoop([&] { return surface.paints >= before + 20; }));
         timer.stop();
         QCOMPARE(surface.paintsOffGuiThread.load(), 0);
     }
