@@ -78,6 +78,14 @@ void exposeOver(const QRect& area) {
     QTest::qWait(50);
 }
 
+// Runs the event loop for ms milliseconds, the GUI thread waiting in it as in the program:
+// QTest::qWait sleeps beside the loop, and steps beside it would wait all that time.
+void runLoopFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // Where the two images differ first, for the message.
 QString firstDifference(const QImage& a, const QImage& b) {
     if (a.size() != b.size())
@@ -160,13 +168,7 @@ private slots:
         // First the timer's own steps, on X11 beside the event loop: what they drew holds too.
         QCOMPARE(f.timStar->besideEventLoop(), onX11());
         const float left = f.field().left[0];
-        {
-            // The event loop itself, where the GUI thread waits as in the program (QTest::qWait
-            // sleeps beside the loop, and the steps would wait for it).
-            QEventLoop loop;
-            QTimer::singleShot(300, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
+        runLoopFor(300);
         QVERIFY(f.field().left[0] != left);
         f.timStar->stop(); // stepped by hand below
         QCoreApplication::processEvents();
@@ -268,11 +270,7 @@ private slots:
         // the text they drew only when the GUI thread wakes, at the latest at the stop.
         QCOMPARE(f.Timer1->besideEventLoop(), onX11());
         const QPoint was = f.lblText->pos();
-        {
-            QEventLoop loop;
-            QTimer::singleShot(300, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
+        runLoopFor(300);
         f.Timer1->stop();
         QVERIFY(f.lblText->pos() != was);
         QVERIFY(matches(QStringLiteral("the timer's steps")));
