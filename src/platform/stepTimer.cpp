@@ -5,9 +5,10 @@
 #include <QThread>
 #include <QTimer>
 #include <QtDebug>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <algorithm>
 #include <exception>
 #include <glib.h>
 #include <mutex>
@@ -56,8 +57,8 @@ gboolean catchUpDispatch(GSource*, GSourceFunc, gpointer) {
         t->catchUp();
     return G_SOURCE_CONTINUE;
 }
-GSourceFuncs gCatchUpFuncs{catchUpPrepare, catchUpCheck, catchUpDispatch, nullptr, nullptr,
-                           nullptr};
+GSourceFuncs gCatchUpFuncs{catchUpPrepare, catchUpCheck, catchUpDispatch,
+                           nullptr,        nullptr,      nullptr};
 
 // Once, on the GUI thread: from now on it gives the lock up only while it waits. False where
 // its waits cannot be known.

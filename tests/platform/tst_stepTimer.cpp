@@ -52,8 +52,7 @@ void stayAwake(Seen& seen, int ms) {
 
 // Runs the event loop, the GUI thread waiting in it as it does in the program (QTest::qWait
 // sleeps beside the loop instead), until done() or five seconds have passed.
-template <typename Done>
-bool waitInLoop(Done done) {
+template <typename Done> bool waitInLoop(Done done) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!done() && std::chrono::steady_clock::now() < until) {
         QEventLoop loop;
