@@ -12,11 +12,11 @@
 #include "cover/frmMain2.h"
 #include "fixture.h"
 #include "platform/commandline.h"
+#include "support/eventLoop.h"
 
 #include <QAction>
 #include <QCursor>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
@@ -76,14 +76,6 @@ void exposeOver(const QRect& area) {
     QTest::qWait(50);
     over.hide();
     QTest::qWait(50);
-}
-
-// Runs the event loop for ms milliseconds, the GUI thread waiting in it as in the program:
-// QTest::qWait sleeps beside the loop, and steps beside it would wait all that time.
-void runLoopFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // Where the two images differ first, for the message.
@@ -168,7 +160,7 @@ private slots:
         // First the timer's own steps, on X11 beside the event loop: what they drew holds too.
         QCOMPARE(f.timStar->besideEventLoop(), onX11());
         const float left = f.field().left[0];
-        runLoopFor(300);
+        support::runLoopFor(300);
         QVERIFY(f.field().left[0] != left);
         f.timStar->stop(); // stepped by hand below
         QCoreApplication::processEvents();
@@ -270,7 +262,7 @@ private slots:
         // the text they drew only when the GUI thread wakes, at the latest at the stop.
         QCOMPARE(f.Timer1->besideEventLoop(), onX11());
         const QPoint was = f.lblText->pos();
-        runLoopFor(300);
+        support::runLoopFor(300);
         f.Timer1->stop();
         QVERIFY(f.lblText->pos() != was);
         QVERIFY(matches(QStringLiteral("the timer's steps")));

@@ -3,9 +3,9 @@
 // QT_NO_GLIB=1, where the GUI thread's waits cannot be known and the ticks stay in the loop.
 #include "platform/spriteLayer.h"
 #include "platform/stepTimer.h"
+#include "support/eventLoop.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
@@ -17,6 +17,8 @@
 #include <memory>
 
 using platform::window::StepTimer;
+using support::runLoopFor;
+using support::waitInLoop;
 
 namespace {
 
@@ -48,22 +50,6 @@ void stayAwake(Seen& seen, int ms) {
     while (std::chrono::steady_clock::now() < until) {
     }
     seen.guiAwake = false;
-}
-
-// Runs the event loop, the GUI thread waiting in it as it does in the program (QTest::qWait
-// sleeps beside the loop instead), until done() or five seconds have passed.
-template <typename Done> bool waitInLoop(Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < until) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
-void waitInLoopFor(int ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    waitInLoop([&] { return std::chrono::steady_clock::now() >= until; });
 }
 
 bool besideExpected() { return qEnvironmentVariableIsEmpty("QT_NO_GLIB"); }
@@ -178,7 +164,7 @@ private slots:
             }
         }
         const int ticks = seen->ticks;
-        waitInLoopFor(30);
+        runLoopFor(30);
         QCOMPARE(seen->ticks.load(), ticks);
         if (timer) {
             timer->start();
