@@ -171,6 +171,13 @@ Covers the whole screen until Esc is pressed; a right click opens the menu.
     </message>
 </context>
 <context>
+    <name>platform::files</name>
+    <message>
+        <source>「%1」はリンクで、その先の「%2」を作れません（%3）。</source>
+        <translation>&quot;%1&quot; is a link, and its target &quot;%2&quot; cannot be created (%3).</translation>
+    </message>
+</context>
+<context>
     <name>platform::picture</name>
     <message>
         <source>画像ファイル「%1」が見つかりません。</source>

@@ -4,10 +4,12 @@
 #include "platform/error.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,28 +23,30 @@ std::optional<QString>& folderOverride() {
     return folder;
 }
 
-[[noreturn]] void raiseErrno(int err) {
+ErrorCode errnoCode(int err) {
     switch (err) {
     case EEXIST:
-        raise(ErrorCode::FileAlreadyExists);
+        return ErrorCode::FileAlreadyExists;
     case ENOENT:
     case ENOTDIR:
-        raise(ErrorCode::PathNotFound);
+        return ErrorCode::PathNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
-        raise(ErrorCode::PermissionDenied);
+        return ErrorCode::PermissionDenied;
     case ENOSPC:
     case EDQUOT:
-        raise(ErrorCode::DiskFull);
+        return ErrorCode::DiskFull;
     case ENAMETOOLONG:
-        raise(ErrorCode::BadFileName);
+        return ErrorCode::BadFileName;
     case EIO:
-        raise(ErrorCode::DeviceIo);
+        return ErrorCode::DeviceIo;
     default:
-        raise(ErrorCode::PathFileAccess);
+        return ErrorCode::PathFileAccess;
     }
 }
+
+[[noreturn]] void raiseErrno(int err) { raise(errnoCode(err)); }
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
@@ -158,6 +162,107 @@ void createTextFile(const QString& path) {
     if (fd < 0)
         raiseErrno(errno);
     ::close(fd);
+}
+
+namespace {
+
+// Where a dangling link at path leads, following links to links; path itself when it is no
+// link. Relative targets count from the link's folder.
+QByteArray danglingTarget(const QByteArray& path) {
+    QByteArray at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st;
+        if (::lstat(at.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        QByteArray target(qsizetype(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
+        const ssize_t n = ::readlink(at.constData(), target.data(), size_t(target.size()));
+        if (n <= 0)
+            return at;
+        target.truncate(n);
+        if (!target.startsWith('/')) {
+            const qsizetype slash = at.lastIndexOf('/');
+            if (slash >= 0)
+                target.prepend(at.left(slash + 1));
+        }
+        at = target;
+    }
+    return at;
+}
+
+bool writeWhole(int fd, const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// 0, or the errno of the failure. The bytes go to a nameless file in the target's folder that is
+// then linked to the name, which fails rather than replace anything. File systems without such
+// files get an exclusive create written through its own descriptor.
+int createHolding(const QByteArray& path, const QByteArray& bytes) {
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? "/" : path.left(slash);
+    int fd = ::open(folder.constData(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        int err = 0;
+        if (!writeWhole(fd, bytes) || ::fsync(fd) != 0) {
+            err = errno ? errno : EIO;
+        } else {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(),
+                         AT_SYMLINK_FOLLOW) != 0)
+                err = errno;
+        }
+        ::close(fd);
+        // Without /proc the name cannot be given: the plain way below still works.
+        if (err != ENOENT || ::access("/proc/self/fd", X_OK) == 0)
+            return err;
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return errno;
+    }
+    fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    int err = writeWhole(fd, bytes) ? 0 : (errno ? errno : EIO);
+    if (::close(fd) != 0 && err == 0 && errno != EINTR)
+        err = errno;
+    if (err != 0)
+        ::unlink(path.constData());
+    return err;
+}
+
+// A description set inside another sentence.
+QString withoutFullStop(QString text) {
+    while (text.endsWith(u'。') || text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+void createTextFileHolding(const QString& path, const QString& line) {
+    const QByteArray name = native(path);
+    const QByteArray target = danglingTarget(name);
+    const int err = createHolding(target, codepage::toAnsi(line) + "\r\n");
+    if (err == 0)
+        return;
+    if (target != name && err != EEXIST) {
+        const QString targetName = QDir::cleanPath(QFile::decodeName(target));
+        throw Error(errnoCode(err),
+                    QCoreApplication::translate("platform::files",
+                                                "「%1」はリンクで、その先の「%2」を作れません"
+                                                "（%3）。")
+                        .arg(path, targetName, withoutFullStop(errorDescription(errnoCode(err)))));
+    }
+    raiseErrno(err);
 }
 
 SequentialOutput::SequentialOutput(const QString& path) {

@@ -53,6 +53,12 @@ void createFolder(const QString& path);
 // name exists (hidden files included), PathNotFound, PermissionDenied or PathFileAccess.
 void createTextFile(const QString& path);
 
+// Creates a new file holding line (ANSI code page, CR LF), refusing to overwrite: the file
+// appears whole or not at all, so nobody reads or writes a part of it. A symbolic link whose
+// target is missing creates the target, as a write through the link would. Raises as
+// createTextFile; a link whose target cannot be created raises with both names.
+void createTextFileHolding(const QString& path, const QString& line);
+
 // A file opened for sequential output; opening empties it. Lines are written in the ANSI code
 // page, each followed by CR LF. Raises on failure to open or write.
 class SequentialOutput {

@@ -1,6 +1,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "support/errors.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 using support::errorOf;
+using support::readAll;
 using namespace platform::files;
 using platform::ErrorCode;
 
@@ -72,6 +74,11 @@ private slots:
                                              << "folder" << int(ErrorCode::FileAlreadyExists);
         QTest::newRow("file below a file") << "file"
                                            << "plain.ini/x.ini" << int(ErrorCode::PathNotFound);
+        for (const char* name : {"plain.ini", ".hidden.ini", "folder"})
+            QTest::addRow("holding: %s exists", name)
+                << "holding" << name << int(ErrorCode::FileAlreadyExists);
+        QTest::newRow("holding: below a file") << "holding"
+                                               << "plain.ini/x.ini" << int(ErrorCode::PathNotFound);
         QTest::newRow("output to a folder") << "output"
                                             << "folder" << int(ErrorCode::PathFileAccess);
     }
@@ -85,10 +92,30 @@ private slots:
                 createFolder(p);
             else if (what == "file")
                 createTextFile(p);
+            else if (what == "holding")
+                createTextFileHolding(p, QStringLiteral("[x]"));
             else
                 SequentialOutput out(p);
         };
+        const QByteArray before = QFileInfo(p).isFile() ? readAll(p) : QByteArray();
         QCOMPARE(int(errorOf(act)), error);
+        if (QFileInfo(p).isFile())
+            QCOMPARE(readAll(p), before);
+    }
+
+    // The new file holds its line and nothing else is left in the folder.
+    void createdHoldingItsLineAlone() {
+        QVERIFY(QDir(m_dir.path()).mkdir("holding"));
+        createTextFileHolding(path("holding/a.ini"), QStringLiteral("[画像]"));
+        QCOMPARE(readAll(path("holding/a.ini")), QByteArray("[\x89\xe6\x91\x9c]\r\n"));
+        QCOMPARE(
+            QDir(path("holding")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"a.ini"});
+        // A link to an existing file is no missing file: nothing is replaced.
+        QVERIFY(QFile::link(path("holding/a.ini"), path("holding/b.ini")));
+        QCOMPARE(errorOf([&] { createTextFileHolding(path("holding/b.ini"), "[y]"); }),
+                 ErrorCode::FileAlreadyExists);
+        QCOMPARE(readAll(path("holding/a.ini")), QByteArray("[\x89\xe6\x91\x9c]\r\n"));
     }
 
     void readOnlyFolderRefusesCreation() {
