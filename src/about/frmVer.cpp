@@ -54,13 +54,7 @@ frmVer::frmVer()
     lblTitle = autoSizeLabel(this, 1620, 315);
     lblCopy = autoSizeLabel(this, 1620, 675);
     lblAdo = autoSizeLabel(this, 1620, 1050);
-    QFont link(QStringLiteral("ＭＳ Ｐゴシック"), 9);
-    link.setUnderline(true);
-    lblAdo->setFont(link);
-    QPalette blue = lblAdo->palette();
-    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    lblAdo->setPalette(blue);
-    lblAdo->setCursor(Qt::PointingHandCursor);
+    lblAdo->setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
     lblAdo->installEventFilter(this);
 
     btnEnd = new QPushButton(QStringLiteral("OK"), this);
@@ -100,8 +94,26 @@ QAction* frmVer::command(QMenu* owner, const QString& caption, void (frmVer::*ha
 void frmVer::onLoad() {
     platform::window::setTopmost(this);
     setCaption(lblTitle, versionTitle(PAVONEL_VERSION_MAJOR, PAVONEL_VERSION_MINOR));
-    setCaption(lblAdo, homePage());
+    const HomePage page = homePage();
+    showAsLink(page.found);
+    setCaption(lblAdo, page.address);
     setCaption(lblCopy, kNotice);
+}
+
+// An address that leads nowhere is shown as plain text and opens nothing.
+void frmVer::showAsLink(bool link) {
+    m_linked = link;
+    QFont font = lblAdo->font();
+    font.setUnderline(link);
+    lblAdo->setFont(font);
+    QPalette palette = this->palette();
+    if (link)
+        palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    lblAdo->setPalette(palette);
+    if (link)
+        lblAdo->setCursor(Qt::PointingHandCursor);
+    else
+        lblAdo->unsetCursor();
 }
 
 void frmVer::showEvent(QShowEvent* event) {
@@ -144,6 +156,9 @@ bool frmVer::eventFilter(QObject* watched, QEvent* event) {
 
 void frmVer::btnEnd_Click() { hide(); }
 
-void frmVer::lblAdo_Click() { platform::desktop().openUrl(lblAdo->text()); }
+void frmVer::lblAdo_Click() {
+    if (m_linked)
+        platform::desktop().openUrl(lblAdo->text());
+}
 
 } // namespace about

@@ -15,8 +15,17 @@ namespace about {
 QString versionTitle(int major, int minor);
 
 // The address of the program's help page in the user's language, a file:// URL: the page beside
-// the program when it runs from its build folder, else the installed one.
-QString homePage();
+// the program when it runs from its build folder, else the installed one, else the README of the
+// source tree it was built from. found is false when none of them exists: the address is then
+// where the installed page would be, and no link.
+struct HomePage {
+    QString address;
+    bool found = false;
+};
+HomePage homePage();
+// The same from the places given: the program's folder, the installed pages' folder, the README.
+HomePage findHomePage(const QString& programFolder, const QString& installedFolder,
+                      const QString& sourceReadme, bool english);
 inline const QString kNotice = QStringLiteral("Copyright © 2026 Pavonel developers");
 
 // The about box "バージョン情報", and the host of both context menus: `menu` of the picture window
@@ -70,6 +79,8 @@ private:
                      bool checkable = false);
 
     bool m_placed = false;
+    bool m_linked = false; // the address names a page that exists
+    void showAsLink(bool link);
 };
 
 } // namespace about

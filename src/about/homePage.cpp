@@ -8,27 +8,39 @@
 #include <QUrl>
 
 namespace about {
+namespace {
 
-QString homePage() {
+QString fileUrl(const QString& path) {
+    return QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).toString();
+}
+
+} // namespace
+
+HomePage findHomePage(const QString& programFolder, const QString& installedFolder,
+                      const QString& sourceReadme, bool english) {
     namespace files = platform::files;
-    const QString page = platform::language::english() ? QStringLiteral("pavonel.en.html")
-                                                       : QStringLiteral("pavonel.ja.html");
-    const QString program = files::programFolder();
+    const QString page =
+        english ? QStringLiteral("pavonel.en.html") : QStringLiteral("pavonel.ja.html");
     // The build puts the pages beside the program; an install puts them in its documentation
     // folder, found from the program's folder first so that a staged or moved install works.
     const QStringList places{
-        program + files::kSeparator + QStringLiteral("help"),
-        program + files::kSeparator + QStringLiteral(PAVONEL_HELP_FROM_BINDIR),
+        programFolder + files::kSeparator + QStringLiteral("help") + files::kSeparator + page,
+        programFolder + files::kSeparator + QStringLiteral(PAVONEL_HELP_FROM_BINDIR) +
+            files::kSeparator + page,
+        installedFolder + files::kSeparator + page,
+        // A copy of the program taken out of its build folder still has the tree it came from.
+        sourceReadme,
     };
-    QString path = QStringLiteral(PAVONEL_HELP_DIR) + files::kSeparator + page;
-    for (const QString& folder : places) {
-        const QString candidate = folder + files::kSeparator + page;
-        if (QFileInfo(candidate).isFile()) {
-            path = candidate;
-            break;
-        }
+    for (const QString& candidate : places) {
+        if (QFileInfo(candidate).isFile())
+            return {fileUrl(candidate), true};
     }
-    return QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).toString();
+    return {fileUrl(installedFolder + files::kSeparator + page), false};
+}
+
+HomePage homePage() {
+    return findHomePage(platform::files::programFolder(), QStringLiteral(PAVONEL_HELP_DIR),
+                        QStringLiteral(PAVONEL_SOURCE_README), platform::language::english());
 }
 
 } // namespace about

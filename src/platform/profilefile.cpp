@@ -215,8 +215,9 @@ bool rewriteInPlace(int fd, const struct stat& st, QByteArrayView data, QByteArr
     }
     if (!writeAll(fd, data, 0) || ::ftruncate(fd, off_t(data.size())) != 0 || ::fsync(fd) != 0) {
         // Best effort to put the old bytes back; the call fails either way.
-        if (writeAll(fd, old, 0))
-            (void)::ftruncate(fd, off_t(old.size()));
+        if (writeAll(fd, old, 0) && ::ftruncate(fd, off_t(old.size())) != 0) {
+            // Nothing more to try: the caller reports the failed write.
+        }
         return false;
     }
     return true;

@@ -284,7 +284,7 @@ private slots:
         command->trigger(); // returns when the box is hidden or closed
         fixture::flushDeferred();
         QVERIFY(seen);
-        QCOMPARE(texts, (QStringList{"Pavonel ver1.1", about::homePage(), about::kNotice}));
+        QCOMPARE(texts, (QStringList{"Pavonel ver1.1", about::homePage().address, about::kNotice}));
         QVERIFY2(offCentre.manhattanLength() <= 6, "centred on the screen");
         QCOMPARE(box.isNull(), closeBox);
         QVERIFY(!fromStars || loadedInstance<frmMain2>());
@@ -324,7 +324,8 @@ private slots:
             QVERIFY2(QFileInfo(url.toLocalFile()).isFile(), qPrintable(url.toLocalFile()));
     }
 
-    // The help page found from the program's folder, in the program's language.
+    // The help page found from the program's folder, in the program's language; else the
+    // installed page, else the README of the tree the program was built from; else no link.
     void homePage_data() {
         QTest::addColumn<QString>("page");    // where the page is put, below a throwaway folder
         QTest::addColumn<QString>("program"); // the program's folder, below the same
@@ -338,35 +339,44 @@ private slots:
                                             << "usr/bin" << true;
         QTest::newRow("folder with blanks and Japanese") << "マイ プログラム/help/pavonel.ja.html"
                                                          << "マイ プログラム" << false;
+        QTest::newRow("a copy: the installed page at its place") << "installed/pavonel.ja.html"
+                                                                 << "copy" << false;
+        QTest::newRow("a copy, nothing installed: the source tree's README") << "src/README.md"
+                                                                             << "copy" << false;
+        QTest::newRow("a copy, nothing anywhere: no link") << ""
+                                                           << "copy" << false;
     }
     void homePage() {
         QFETCH(QString, page);
         QFETCH(QString, program);
         QFETCH(bool, english);
         QTemporaryDir dir;
-        const QString path = dir.filePath(page);
-        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         QVERIFY(QDir().mkpath(dir.filePath(program)));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("<html></html>") > 0);
-        f.close();
-        platform::files::overrideProgramFolder(dir.filePath(program));
-        platform::language::choose(english ? QStringList{"en-GB"} : QStringList{"ja-JP"});
-        const QString address = about::homePage();
-        platform::language::choose(QStringList{"C"});
-        platform::files::overrideProgramFolder(std::nullopt);
-        QCOMPARE(address, QUrl::fromLocalFile(path).toString());
-        QVERIFY(QFileInfo(QUrl(address).toLocalFile()).isFile());
+        const QString path = dir.filePath(page);
+        if (!page.isEmpty()) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("<html></html>") > 0);
+        }
+        const about::HomePage found =
+            about::findHomePage(dir.filePath(program), dir.filePath("installed"),
+                                dir.filePath("src/README.md"), english);
+        QCOMPARE(found.found, !page.isEmpty());
+        if (page.isEmpty()) {
+            // Where the installed page would be: the address says where to look, as no link.
+            QCOMPARE(found.address,
+                     QUrl::fromLocalFile(dir.filePath("installed/pavonel.ja.html")).toString());
+        } else {
+            QCOMPARE(found.address, QUrl::fromLocalFile(path).toString());
+            QVERIFY(QFileInfo(QUrl(found.address).toLocalFile()).isFile());
+        }
     }
 
-    void homePageWithoutPagesIsTheInstalledPlace() {
-        QTemporaryDir dir;
-        platform::files::overrideProgramFolder(dir.path());
-        const QString address = about::homePage();
-        platform::files::overrideProgramFolder(std::nullopt);
-        QVERIFY2(address.startsWith("file:///") &&
-                     address.endsWith("/share/doc/pavonel/help/pavonel.ja.html"),
-                 qPrintable(address));
+    // The program as built here always finds a page: beside it, installed, or the README.
+    void homePageOfThisBuildExists() {
+        const about::HomePage page = about::homePage();
+        QVERIFY2(page.found, qPrintable(page.address));
+        QVERIFY2(QFileInfo(QUrl(page.address).toLocalFile()).isFile(), qPrintable(page.address));
     }
 
     // Before the case without one: the sentence is said at most once a run.
