@@ -9,8 +9,11 @@
 #include "platform/language.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 
 using platform::forms::instance;
@@ -77,8 +80,17 @@ private slots:
         QCOMPARE(platform::errorDescription(platform::ErrorCode::PermissionDenied),
                  want.permission);
         QVERIFY(platform::commandline::usage().startsWith(want.usageStart));
-        QVERIFY(
-            ver.lblAdo->text().endsWith(english[lang] ? "/pavonel.en.html" : "/pavonel.ja.html"));
+        // The help page of the language, where the program has both.
+        QTemporaryDir program;
+        QVERIFY(QDir().mkpath(program.filePath("help")));
+        for (const char* page : {"help/pavonel.en.html", "help/pavonel.ja.html"}) {
+            QFile f(program.filePath(page));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("<html></html>") > 0);
+        }
+        QVERIFY(about::findHomePage(program.path(), program.path(), QString(),
+                                    platform::language::english())
+                    .address.endsWith(english[lang] ? "/pavonel.en.html" : "/pavonel.ja.html"));
+        QCOMPARE(ver.lblAdo->text(), about::homePage().address);
 
         // The settings file is the same in every language.
         ver.btnBack->trigger();
