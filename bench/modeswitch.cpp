@@ -7,7 +7,7 @@
 #include "about/frmVer.h"
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
-#include "platform/forms.h"
+#include "platform/forms/forms.h"
 #include "settings/cIniFile.h"
 #include "startup/mSubMain.h"
 

@@ -1,9 +1,9 @@
 #include "about/frmVer.h"
 
 #include "cover/mIcon.h"
-#include "platform/desktop.h"
-#include "platform/screen.h"
-#include "platform/window.h"
+#include "platform/forms/desktop.h"
+#include "platform/windowing/screen.h"
+#include "platform/windowing/window.h"
 
 #include <QAction>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "about/frmVer.h"
 
-#include "platform/files.h"
-#include "platform/language.h"
+#include "platform/system/files.h"
+#include "platform/system/language.h"
 
 #include <QDir>
 #include <QFileInfo>

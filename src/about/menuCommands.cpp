@@ -4,10 +4,10 @@
 #include "cover/controls.h"
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
-#include "platform/compositor.h"
-#include "platform/desktop.h"
-#include "platform/picture.h"
-#include "platform/window.h"
+#include "platform/drawing/picture.h"
+#include "platform/forms/desktop.h"
+#include "platform/windowing/compositor.h"
+#include "platform/windowing/window.h"
 #include "startup/mSubMain.h"
 
 #include <QAction>

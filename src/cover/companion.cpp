@@ -4,7 +4,7 @@
 #include "cover/coverForm.h"
 #include "cover/keyFilter.h"
 #include "cover/mIcon.h"
-#include "platform/window.h"
+#include "platform/windowing/window.h"
 
 #include <QIcon>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
 #include "cover/controls.h"
 
-#include "platform/picture.h"
-#include "platform/pictureLayer.h"
-#include "platform/spriteLayer.h"
+#include "platform/drawing/picture.h"
+#include "platform/drawing/pictureLayer.h"
+#include "platform/drawing/spriteLayer.h"
 
 #include <QEvent>
 #include <QMouseEvent>

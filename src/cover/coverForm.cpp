@@ -3,7 +3,7 @@
 #include "cover/companion.h"
 #include "cover/keyFilter.h"
 #include "cover/mIcon.h"
-#include "platform/window.h"
+#include "platform/windowing/window.h"
 #include "startup/mSubMain.h"
 
 #include <QIcon>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/forms.h"
-#include "platform/screen.h"
+#include "platform/forms/forms.h"
+#include "platform/windowing/screen.h"
 
 #include <QPointer>
 #include <QRect>

@@ -3,9 +3,9 @@
 #include "about/frmVer.h"
 #include "cover/companion.h"
 #include "cover/controls.h"
-#include "platform/desktop.h"
-#include "platform/screen.h"
-#include "platform/window.h"
+#include "platform/forms/desktop.h"
+#include "platform/windowing/screen.h"
+#include "platform/windowing/window.h"
 #include "startup/mSubMain.h"
 
 #include <QAction>

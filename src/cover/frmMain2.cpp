@@ -2,9 +2,9 @@
 
 #include "about/frmVer.h"
 #include "cover/companion.h"
-#include "platform/commandline.h"
-#include "platform/screen.h"
-#include "platform/window.h"
+#include "platform/system/commandline.h"
+#include "platform/windowing/screen.h"
+#include "platform/windowing/window.h"
 
 #include <QMenu>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "cover/starSprites.h"
 
-#include "platform/random.h"
+#include "platform/values/random.h"
 
 namespace cover {
 

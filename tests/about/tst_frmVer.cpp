@@ -3,9 +3,9 @@
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
 #include "fixture.h"
-#include "platform/compositor.h"
-#include "platform/files.h"
-#include "platform/language.h"
+#include "platform/system/files.h"
+#include "platform/system/language.h"
+#include "platform/windowing/compositor.h"
 
 #include <QAction>
 #include <QDir>

@@ -4,9 +4,9 @@
 #include "cover/controls.h"
 #include "cover/frmMain.h"
 #include "fixture.h"
-#include "platform/commandline.h"
-#include "platform/error.h"
-#include "platform/language.h"
+#include "platform/system/commandline.h"
+#include "platform/system/language.h"
+#include "platform/values/error.h"
 
 #include <QAction>
 #include <QLabel>

@@ -11,7 +11,7 @@
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
 #include "fixture.h"
-#include "platform/commandline.h"
+#include "platform/system/commandline.h"
 #include "support/eventLoop.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 #include "cover/frmMain2.h"
 #include "cover/mIcon.h"
 #include "fixture.h"
-#include "platform/commandline.h"
+#include "platform/system/commandline.h"
 
 #include <QAction>
 #include <QKeyEvent>

@@ -4,8 +4,8 @@
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
 #include "fixture.h"
-#include "platform/commandline.h"
-#include "platform/window.h"
+#include "platform/system/commandline.h"
+#include "platform/windowing/window.h"
 
 #include <QAction>
 #include <QKeyEvent>
