@@ -6,8 +6,8 @@
 #include "cover/frmMain2.h"
 #include "platform/drawing/picture.h"
 #include "platform/forms/desktop.h"
-#include "platform/windowing/compositor.h"
 #include "platform/windowing/window.h"
+#include "platform/windowing/windowsystem.h"
 #include "startup/mSubMain.h"
 
 #include <QAction>
@@ -42,7 +42,7 @@ void remember(const QString& key, const QString& value) {
 // Without a compositing manager the translucent window looks opaque; said once a run.
 void tellWhenNothingShowsThrough() {
     static bool told = false;
-    if (told || platform::compositor::running())
+    if (told || platform::windowSystem().composites())
         return;
     told = true;
     platform::desktop().messageBox(

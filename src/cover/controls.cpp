@@ -3,6 +3,7 @@
 #include "platform/drawing/picture.h"
 #include "platform/drawing/pictureLayer.h"
 #include "platform/drawing/spriteLayer.h"
+#include "platform/windowing/windowsystem.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -102,7 +103,7 @@ void DrawnLabel::render() {
 }
 
 StretchedImage::StretchedImage(QWidget* parent)
-    : QWidget(parent), m_layer(platform::window::PictureLayer::create(this)) {
+    : QWidget(parent), m_layer(platform::windowSystem().pictureLayer(this)) {
     setFocusPolicy(Qt::NoFocus);
 }
 

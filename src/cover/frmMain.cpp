@@ -6,6 +6,7 @@
 #include "platform/forms/desktop.h"
 #include "platform/windowing/screen.h"
 #include "platform/windowing/window.h"
+#include "platform/windowing/windowsystem.h"
 #include "startup/mSubMain.h"
 
 #include <QAction>
@@ -28,7 +29,7 @@ frmMain::frmMain() : CoverForm(QStringLiteral("Form1")) {
     lblText->setCaption(tr("Pavonel起動中．．．"));
     // The text's steps are drawn by a layer over the band that can put them on the screen past
     // Qt's painting.
-    m_marquee = platform::window::SpriteLayer::create(lblBack, QColor(128, 128, 255));
+    m_marquee = platform::windowSystem().spriteLayer(lblBack, QColor(128, 128, 255));
     m_marquee->setCount(1);
     m_marquee->setPicture(0, lblText->pixmap());
     connect(ime, &StretchedImage::mouseDown, this, &frmMain::controlMouseDown);

@@ -5,7 +5,7 @@
 #include "fixture.h"
 #include "platform/system/files.h"
 #include "platform/system/language.h"
-#include "platform/windowing/compositor.h"
+#include "platform/windowing/windowsystem.h"
 
 #include <QAction>
 #include <QDir>
@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <optional>
 
 using about::frmVer;
 using cover::frmMain;
@@ -27,6 +28,14 @@ using cover::frmMain2;
 using platform::forms::instance;
 using platform::forms::loadedInstance;
 using startup::gSetting;
+
+// Qt's offscreen window system, with or without a compositing manager.
+struct Compositing : platform::WindowSystem {
+    explicit Compositing(bool running) : running(running) { platform::setWindowSystem(this); }
+    ~Compositing() override { platform::setWindowSystem(nullptr); }
+    bool composites() override { return running; }
+    bool running;
+};
 
 class TestFrmVer : public QObject {
     Q_OBJECT
@@ -371,23 +380,24 @@ private slots:
 
     // Before the case without one: the sentence is said at most once a run.
     void transparencyWithCompositorSaysNothing() {
-        platform::compositor::overrideRunning(true);
-        cover();
-        ver().btnBack->trigger();
-        platform::compositor::overrideRunning(std::nullopt);
+        {
+            Compositing composited(true);
+            cover();
+            ver().btnBack->trigger();
+        }
         QCOMPARE(m_fx->desktop.messages.size(), size_t(0));
     }
 
     // Without a compositing manager the command still makes the window translucent, and says
     // once a run that nothing will show through.
     void transparencyWithoutCompositor() {
-        platform::compositor::overrideRunning(false);
+        std::optional<Compositing> uncomposited(std::in_place, false);
         frmMain& f = cover();
         ver().btnBack->trigger();
         const auto said = m_fx->desktop.messages;
         ver().btnBack->trigger();
         ver().btnBack->trigger();
-        platform::compositor::overrideRunning(std::nullopt);
+        uncomposited.reset();
         QVERIFY(f.windowOpacity() < 0.01);
         QCOMPARE(m_fx->iniText(), QByteArray("[Pavonel]\r\nTransparent=1\r\n"));
         QCOMPARE(said.size(), size_t(1));

@@ -1,17 +1,11 @@
 #include "platform/drawing/pictureLayer.h"
 
-#include "platform/windowing/x11/pictureLayer_x11.h"
-
-#include <QGuiApplication>
 #include <QPainter>
 #include <QWidget>
 
 namespace platform::window {
 
-std::unique_ptr<PictureLayer> PictureLayer::create(QWidget* image) {
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        if (auto layer = x11::createPictureLayer(image))
-            return layer;
+std::unique_ptr<PictureLayer> PictureLayer::byToolkit(QWidget* image) {
     return std::unique_ptr<PictureLayer>(new PictureLayer(image));
 }
 

@@ -20,9 +20,10 @@ namespace platform::window {
 
 class PictureLayer {
 public:
-    // The cheapest implementation the window system offers for image. The image's paint event
-    // must draw through paint() alone.
-    static std::unique_ptr<PictureLayer> create(QWidget* image);
+    // The layer that holds the images and paints them through the toolkit, where the window
+    // system offers no cheaper one (windowSystem().pictureLayer() gives the cheapest). The
+    // image's paint event must draw through paint() alone.
+    static std::unique_ptr<PictureLayer> byToolkit(QWidget* image);
     virtual ~PictureLayer();
     PictureLayer(const PictureLayer&) = delete;
     PictureLayer& operator=(const PictureLayer&) = delete;

@@ -2,10 +2,6 @@
 
 #include "platform/drawing/stepTimer.h"
 
-#include "platform/windowing/wayland/spriteLayer_wayland.h"
-#include "platform/windowing/x11/spriteLayer_x11.h"
-
-#include <QGuiApplication>
 #include <QPainter>
 #include <QRegion>
 #include <QWidget>
@@ -43,16 +39,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<SpriteLayer> SpriteLayer::create(QWidget* surface, const QColor& background) {
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        if (auto layer = x11::createSpriteLayer(surface, background))
-            return layer;
-    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    if (wayland)
-        if (auto layer = wayland::createSpriteLayer(surface, background))
-            return layer;
-    return std::unique_ptr<SpriteLayer>(
-        new QtSpriteLayer(surface, background, wayland ? Repaint::AtNextFrame : Repaint::AtOnce));
+std::unique_ptr<SpriteLayer> SpriteLayer::byToolkit(QWidget* surface, const QColor& background,
+                                                    Repaint when) {
+    return std::unique_ptr<SpriteLayer>(new QtSpriteLayer(surface, background, when));
 }
 
 SpriteLayer::SpriteLayer(QWidget* surface, const QColor& background)

@@ -26,9 +26,16 @@ QRect inkBounds(const QImage& picture);
 
 class SpriteLayer {
 public:
-    // The cheapest implementation the window system offers for surface. The surface's paint
-    // event must draw through paint() alone.
-    static std::unique_ptr<SpriteLayer> create(QWidget* surface, const QColor& background);
+    // The toolkit's way: repaints the surface where sprites moved. AtOnce saves the event loop a
+    // wake-up per step; on Wayland the repaint waits for the compositor's next frame, as Qt 6.4's
+    // plugin must not commit a new frame while it may still be handling the last one's answer
+    // on its own thread.
+    enum class Repaint { AtOnce, AtNextFrame };
+    // The layer that paints through the toolkit alone, where the window system offers no
+    // cheaper one (windowSystem().spriteLayer() gives the cheapest). The surface's paint event
+    // must draw through paint() alone.
+    static std::unique_ptr<SpriteLayer> byToolkit(QWidget* surface, const QColor& background,
+                                                  Repaint when = Repaint::AtOnce);
     virtual ~SpriteLayer();
     SpriteLayer(const SpriteLayer&) = delete;
     SpriteLayer& operator=(const SpriteLayer&) = delete;
@@ -70,11 +77,7 @@ protected:
         const Sprite& s = m_sprites[k];
         return s.ink.isEmpty() ? QRect() : s.ink.translated(s.pos);
     }
-    // The toolkit's way: repaints the surface where sprites moved. AtOnce saves the event loop a
-    // wake-up per step; on Wayland the repaint waits for the compositor's next frame, as Qt 6.4's
-    // plugin must not commit a new frame while it may still be handling the last one's answer
-    // on its own thread.
-    enum class Repaint { AtOnce, AtNextFrame };
+    // Repaints the surface where sprites moved (see Repaint).
     void repaintMoved(Repaint when = Repaint::AtOnce);
     // The surface repainted whole, later; from a tick too.
     void updateSurface();

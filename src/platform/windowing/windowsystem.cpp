@@ -1,31 +1,12 @@
 #include "platform/windowing/windowsystem.h"
 
-#include "platform/windowing/wayland/waylandwindows.h"
-#include "platform/windowing/x11/x11windowsystem.h"
+#include "platform/drawing/pictureLayer.h"
+#include "platform/drawing/spriteLayer.h"
 
-#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
-#include <memory>
 
 namespace platform {
-namespace {
-
-WindowSystem*& installed() {
-    static WindowSystem* ws = nullptr;
-    return ws;
-}
-
-std::unique_ptr<WindowSystem> forPlatform() {
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        if (auto x11 = x11::makeWindowSystem())
-            return x11;
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return wayland::makeWindowSystem();
-    return std::make_unique<WindowSystem>();
-}
-
-} // namespace
 
 void WindowSystem::beforeMap(QWidget*) {}
 
@@ -51,19 +32,15 @@ std::optional<QRect> WindowSystem::workArea(const QRect&) { return std::nullopt;
 
 void WindowSystem::endProgram(int) {}
 
-WindowSystem& windowSystem() {
-    if (installed())
-        return *installed();
-    // Before the application object exists there is no platform to choose from yet.
-    if (!qGuiApp) {
-        static WindowSystem none;
-        return none;
-    }
-    // Never deleted: its event filter may be asked until the application object goes.
-    static WindowSystem* chosen = forPlatform().release();
-    return *chosen;
+std::unique_ptr<window::SpriteLayer> WindowSystem::spriteLayer(QWidget* surface,
+                                                               const QColor& background) {
+    return window::SpriteLayer::byToolkit(surface, background);
 }
 
-void setWindowSystem(WindowSystem* ws) { installed() = ws; }
+std::unique_ptr<window::PictureLayer> WindowSystem::pictureLayer(QWidget* image) {
+    return window::PictureLayer::byToolkit(image);
+}
+
+bool WindowSystem::composites() { return true; }
 
 } // namespace platform

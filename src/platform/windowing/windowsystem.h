@@ -2,15 +2,23 @@
 
 #include <QRect>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class QColor;
 class QWidget;
 
-// What differs between window systems (X11, Wayland, none) in keeping the covers over
-// everything. One implementation is chosen once, at first use, from the Qt platform in use; the
-// covers' own code never asks which it is. The base class does what Qt alone can do and serves
-// for Qt's offscreen platform in tests.
+namespace platform::window {
+class PictureLayer;
+class SpriteLayer;
+} // namespace platform::window
+
+// What differs between window systems (X11, Wayland, none): keeping the covers over everything,
+// the layers their pictures and steps are drawn by, whether windows are composited. One
+// implementation is picked once, at first use, from the Qt platform in use (pick.cpp); nothing
+// else asks which it is. The base class does what Qt alone can do and serves for Qt's offscreen
+// platform in tests.
 namespace platform {
 
 class WindowSystem {
@@ -48,9 +56,18 @@ public:
     // they change). Ends the process here where the window system's own teardown may never
     // finish; returns where it is safe to go on.
     virtual void endProgram(int status);
+
+    // The cheapest sprite layer the window system offers for surface; see SpriteLayer.
+    virtual std::unique_ptr<window::SpriteLayer> spriteLayer(QWidget* surface,
+                                                             const QColor& background);
+    // The cheapest picture layer it offers for image; see PictureLayer.
+    virtual std::unique_ptr<window::PictureLayer> pictureLayer(QWidget* image);
+    // Whether it composites the windows, so that a nearly transparent window shows the desktop
+    // behind it; true where it cannot be told. Asked again at each call.
+    virtual bool composites();
 };
 
-// The window system in use.
+// The window system in use, picked at the first call once the application object exists.
 WindowSystem& windowSystem();
 // Installs ws (not owned) for tests; nullptr restores the one chosen for the platform.
 void setWindowSystem(WindowSystem* ws);

@@ -3,6 +3,7 @@
 // QT_NO_GLIB=1, where the GUI thread's waits cannot be known and the ticks stay in the loop.
 #include "platform/drawing/spriteLayer.h"
 #include "platform/drawing/stepTimer.h"
+#include "platform/windowing/windowsystem.h"
 #include "support/eventLoop.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ bool besideExpected() { return qEnvironmentVariableIsEmpty("QT_NO_GLIB"); }
 // A surface whose sprite moves at each tick; records on which thread it was painted.
 class Surface : public QWidget {
 public:
-    Surface() : layer(platform::window::SpriteLayer::create(this, Qt::black)) {
+    Surface() : layer(platform::windowSystem().spriteLayer(this, Qt::black)) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         resize(200, 100);
         QPixmap dot(4, 4);

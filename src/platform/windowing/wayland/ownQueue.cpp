@@ -10,7 +10,8 @@ namespace platform::wayland {
 OwnQueue makeOwnQueue(const wl_registry_listener& listener, void* data) {
     OwnQueue q;
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    if (!native || !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    // Elsewhere there is no display of that name.
+    if (!native)
         return q;
     q.display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
     if (!q.display)

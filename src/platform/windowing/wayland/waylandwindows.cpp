@@ -2,6 +2,7 @@
 
 #include "platform/windowing/wayland/frameBeforeHide.h"
 #include "platform/windowing/wayland/layershell.h"
+#include "platform/windowing/wayland/spriteLayer_wayland.h"
 #include "xdg-shell-client-protocol.h"
 
 #include <QApplication>
@@ -266,6 +267,16 @@ public:
     void endProgram(int status) override {
         const bool flushed = std::fflush(nullptr) == 0;
         ::_exit(flushed ? status : 1);
+    }
+
+    // Buffers of the layer's own where the surface is a whole window; else the toolkit
+    // repaints at the compositor's next frame.
+    std::unique_ptr<window::SpriteLayer> spriteLayer(QWidget* surface,
+                                                     const QColor& background) override {
+        if (auto layer = window::wayland::createSpriteLayer(surface, background))
+            return layer;
+        return window::SpriteLayer::byToolkit(surface, background,
+                                              window::SpriteLayer::Repaint::AtNextFrame);
     }
 
 private:

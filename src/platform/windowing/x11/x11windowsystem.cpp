@@ -1,6 +1,7 @@
 #include "platform/windowing/x11/x11windowsystem.h"
 
 #include "platform/windowing/screen.h"
+#include "platform/windowing/x11/x11drawing.h"
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
@@ -60,7 +61,7 @@ void addSkipTaskbarState(xcb_connection_t* c, xcb_window_t window) {
     xcb_flush(c);
 }
 
-class X11WindowSystem : public QObject, public WindowSystem {
+class X11WindowSystem : public QObject, public X11Drawing {
 public:
     X11WindowSystem(xcb_connection_t* qt, xcb_connection_t* own) : m_qt(qt), m_c(own) {
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
@@ -555,7 +556,7 @@ std::unique_ptr<WindowSystem> makeWindowSystem() {
     xcb_connection_t* own = xcb_connect(qgetenv("DISPLAY").constData(), nullptr);
     if (xcb_connection_has_error(own)) {
         xcb_disconnect(own);
-        return nullptr;
+        return std::make_unique<X11Drawing>();
     }
     return std::make_unique<X11WindowSystem>(qt, own);
 }

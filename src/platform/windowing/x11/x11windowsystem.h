@@ -10,7 +10,8 @@
 // struts. Watches the root window on a connection of its own, so Qt never sees those events.
 namespace platform::x11 {
 
-// nullptr when Qt's X11 connection or a second one to the same display cannot be had.
+// nullptr when Qt's X11 connection cannot be had; only the X server's drawing when a second
+// connection to the same display cannot.
 std::unique_ptr<WindowSystem> makeWindowSystem();
 
 } // namespace platform::x11

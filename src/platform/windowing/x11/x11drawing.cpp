@@ -1,4 +1,7 @@
-#include "platform/windowing/compositor.h"
+#include "platform/windowing/x11/x11drawing.h"
+
+#include "platform/windowing/x11/pictureLayer_x11.h"
+#include "platform/windowing/x11/spriteLayer_x11.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -8,15 +11,22 @@
 
 #include <cstdlib>
 
-namespace platform::compositor {
-namespace {
+namespace platform::x11 {
 
-std::optional<bool>& overridden() {
-    static std::optional<bool> r;
-    return r;
+std::unique_ptr<window::SpriteLayer> X11Drawing::spriteLayer(QWidget* surface,
+                                                             const QColor& background) {
+    if (auto layer = window::x11::createSpriteLayer(surface, background))
+        return layer;
+    return WindowSystem::spriteLayer(surface, background);
 }
 
-bool x11CompositorRunning() {
+std::unique_ptr<window::PictureLayer> X11Drawing::pictureLayer(QWidget* image) {
+    if (auto layer = window::x11::createPictureLayer(image))
+        return layer;
+    return WindowSystem::pictureLayer(image);
+}
+
+bool X11Drawing::composites() {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (!c)
@@ -46,16 +56,4 @@ bool x11CompositorRunning() {
     return owned;
 }
 
-} // namespace
-
-bool running() {
-    if (overridden())
-        return *overridden();
-    if (QGuiApplication::platformName() == u"xcb")
-        return x11CompositorRunning();
-    return true;
-}
-
-void overrideRunning(std::optional<bool> running) { overridden() = running; }
-
-} // namespace platform::compositor
+} // namespace platform::x11
