@@ -219,3 +219,7 @@ bool StepTimer::isActive() const {
 }
 
 } // namespace platform::window
+
+// Compiled here: CMake 3.25 leaves the moc file of an object library out of the targets that
+// link it.
+#include "moc_stepTimer.cpp"

@@ -309,3 +309,7 @@ void LayerWindow::takeKeyboard() {
 }
 
 } // namespace platform::wayland
+
+// Compiled here: CMake 3.25 leaves the moc file of an object library out of the targets that
+// link it.
+#include "moc_layershell.cpp"
