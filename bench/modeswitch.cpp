@@ -4,9 +4,9 @@
 // bench/modeswitch.sh).
 //
 //   modeswitch PICTURE SWITCHES
-#include "about/frmVer.h"
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
+#include "menus/frmVer.h"
 #include "platform/forms/forms.h"
 #include "settings/cIniFile.h"
 #include "startup/mSubMain.h"

@@ -1,8 +1,8 @@
 #include "cover/frmMain.h"
 
-#include "about/frmVer.h"
 #include "cover/companion.h"
 #include "cover/controls.h"
+#include "menus/frmVer.h"
 #include "platform/forms/desktop.h"
 #include "platform/windowing/screen.h"
 #include "platform/windowing/window.h"

@@ -1,7 +1,7 @@
 #include "cover/frmMain2.h"
 
-#include "about/frmVer.h"
 #include "cover/companion.h"
+#include "menus/frmVer.h"
 #include "platform/system/commandline.h"
 #include "platform/windowing/screen.h"
 #include "platform/windowing/window.h"

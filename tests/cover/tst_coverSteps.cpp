@@ -5,12 +5,12 @@
 // (run_under_sway.sh), where the star field shows buffers of its own; there the window's pixels
 // are read back from the server or taken by grim, and a window mapped over the cover and taken
 // away again must leave no stale picture behind.
-#include "about/frmVer.h"
 #include "cover/companion.h"
 #include "cover/controls.h"
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
 #include "fixture.h"
+#include "menus/frmVer.h"
 #include "platform/system/commandline.h"
 #include "support/eventLoop.h"
 

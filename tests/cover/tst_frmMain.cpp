@@ -1,9 +1,9 @@
-#include "about/frmVer.h"
 #include "cover/controls.h"
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
 #include "cover/mIcon.h"
 #include "fixture.h"
+#include "menus/frmVer.h"
 #include "platform/system/commandline.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
-#include "about/frmVer.h"
 #include "cover/companion.h"
 #include "cover/controls.h"
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
 #include "fixture.h"
+#include "menus/frmVer.h"
 #include "platform/system/commandline.h"
 #include "platform/windowing/window.h"
 

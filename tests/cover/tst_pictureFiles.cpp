@@ -1,9 +1,9 @@
 // The pictures people keep, each shown at start and chosen in the dialog: the same picture on
 // screen either way, or the same refusal. The files are made once for the run.
-#include "about/frmVer.h"
 #include "cover/controls.h"
 #include "cover/frmMain.h"
 #include "fixture.h"
+#include "menus/frmVer.h"
 #include "support/files.h"
 #include "support/pictures.h"
 

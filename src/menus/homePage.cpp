@@ -1,4 +1,4 @@
-#include "about/frmVer.h"
+#include "menus/frmVer.h"
 
 #include "platform/system/files.h"
 #include "platform/system/language.h"

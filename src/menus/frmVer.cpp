@@ -1,4 +1,4 @@
-#include "about/frmVer.h"
+#include "menus/frmVer.h"
 
 #include "cover/mIcon.h"
 #include "platform/forms/desktop.h"
