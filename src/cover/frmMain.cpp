@@ -51,7 +51,7 @@ void frmMain::onLoad() {
     try {
         window::setTopmost(this);
         // Every top-level window takes an opacity here; there is no layered style to add.
-        auto& ver = platform::forms::instance<about::frmVer>();
+        auto& ver = platform::forms::instance<menus::frmVer>();
         const bool transparent = gSetting.bytTransparent == 1;
         setCoverOpacity(transparent ? 1 : 255);
         ver.btnBack->setChecked(transparent);
@@ -161,7 +161,7 @@ void frmMain::controlMouseDown(Qt::MouseButton button, QPoint globalPos) {
 
 void frmMain::popupMenu(QPoint globalPos) {
     // Popped up, not run in a nested loop: a command may unload this window and frmVer.
-    platform::forms::instance<about::frmVer>().menu->popup(globalPos);
+    platform::forms::instance<menus::frmVer>().menu->popup(globalPos);
 }
 
 void frmMain::place() {

@@ -77,7 +77,7 @@ void frmMain2::mousePressEvent(QMouseEvent* event) {
 }
 
 void frmMain2::popupMenu(QPoint globalPos) {
-    platform::forms::instance<about::frmVer>().menu2->popup(globalPos);
+    platform::forms::instance<menus::frmVer>().menu2->popup(globalPos);
 }
 
 } // namespace cover

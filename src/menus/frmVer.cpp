@@ -13,7 +13,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-namespace about {
+namespace menus {
 
 namespace screen = platform::screen;
 using screen::TwipRect;
@@ -146,4 +146,4 @@ void frmVer::btnEnd_Click() { hide(); }
 
 void frmVer::lblAdo_Click() { platform::desktop().openUrl(lblAdo->text()); }
 
-} // namespace about
+} // namespace menus

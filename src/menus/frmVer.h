@@ -9,7 +9,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 
-namespace about {
+namespace menus {
 
 // The program's name and version as the about box shows it: "Pavonel ver1.1".
 QString versionTitle(int major, int minor);
@@ -72,4 +72,4 @@ private:
     bool m_placed = false;
 };
 
-} // namespace about
+} // namespace menus

@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
-namespace about {
+namespace menus {
 
 QString homePage() {
     namespace files = platform::files;
@@ -31,4 +31,4 @@ QString homePage() {
     return QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).toString();
 }
 
-} // namespace about
+} // namespace menus

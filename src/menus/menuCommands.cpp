@@ -12,7 +12,7 @@
 
 #include <QAction>
 
-namespace about {
+namespace menus {
 
 using platform::forms::instance;
 using startup::gIni;
@@ -113,4 +113,4 @@ void frmVer::mnuJpg_Click() {
 
 void frmVer::btnVer2_Click() { showModal(platform::window::currentCover()); }
 
-} // namespace about
+} // namespace menus

@@ -313,7 +313,7 @@ private slots:
         QCOMPARE(int(f.companions().size()), 1);
         auto* c = static_cast<cover::PictureCompanion*>(f.companions().front());
         QVERIFY(QTest::qWaitForWindowExposed(c));
-        auto& ver = instance<about::frmVer>();
+        auto& ver = instance<menus::frmVer>();
         if (command)
             ver.btnText->trigger();
         f.Timer1->stop();

@@ -22,9 +22,9 @@
 #include <QUrl>
 #include <optional>
 
-using about::frmVer;
 using cover::frmMain;
 using cover::frmMain2;
+using menus::frmVer;
 using platform::forms::instance;
 using platform::forms::loadedInstance;
 using startup::gSetting;
@@ -293,7 +293,7 @@ private slots:
         command->trigger(); // returns when the box is hidden or closed
         fixture::flushDeferred();
         QVERIFY(seen);
-        QCOMPARE(texts, (QStringList{"Pavonel ver1.1", about::homePage(), about::kNotice}));
+        QCOMPARE(texts, (QStringList{"Pavonel ver1.1", menus::homePage(), menus::kNotice}));
         QVERIFY2(offCentre.manhattanLength() <= 6, "centred on the screen");
         QCOMPARE(box.isNull(), closeBox);
         QVERIFY(!fromStars || loadedInstance<frmMain2>());
@@ -361,7 +361,7 @@ private slots:
         f.close();
         platform::files::overrideProgramFolder(dir.filePath(program));
         platform::language::choose(english ? QStringList{"en-GB"} : QStringList{"ja-JP"});
-        const QString address = about::homePage();
+        const QString address = menus::homePage();
         platform::language::choose(QStringList{"C"});
         platform::files::overrideProgramFolder(std::nullopt);
         QCOMPARE(address, QUrl::fromLocalFile(path).toString());
@@ -371,7 +371,7 @@ private slots:
     void homePageWithoutPagesIsTheInstalledPlace() {
         QTemporaryDir dir;
         platform::files::overrideProgramFolder(dir.path());
-        const QString address = about::homePage();
+        const QString address = menus::homePage();
         platform::files::overrideProgramFolder(std::nullopt);
         QVERIFY2(address.startsWith("file:///") &&
                      address.endsWith("/share/doc/pavonel/help/pavonel.ja.html"),

@@ -69,7 +69,7 @@ private slots:
 
         fixture::Cover fx;
         cover::frmMain& f = fx.showCover();
-        about::frmVer& ver = instance<about::frmVer>();
+        menus::frmVer& ver = instance<menus::frmVer>();
         QCOMPARE(captions(ver.menu), want.menu);
         QCOMPARE(captions(ver.menu2), want.menu2);
         QCOMPARE(ver.windowTitle(), want.title);
