@@ -262,74 +262,75 @@ private:
     std::vector<std::uint32_t> m_chain;
 };
 
-// Blanks out, in a compound file's Workbook stream, the records of every sheet but the one FreeXL
-// numbers `sheet` (of every sheet when sheet is negative): each keeps its BOF and EOF records, so
-// FreeXL still lists it, and an empty grid; its other records get a type FreeXL passes over, so
-// FreeXL holds no cells and renders no dates of it. A file not laid out as expected (no compound
-// file, a Workbook stream in the mini stream, a sheet not found where the workbook puts it) is
-// left as it is; FreeXL then reads it whole, within the same limits.
-void keepOnly(std::string& file, int sheet) {
-    enum : std::uint32_t {
-        kBof = 0x0809,
-        kEof = 0x000A,
-        kBoundSheet = 0x0085,
-        kDimension = 0x0200,
-        kIgnored = 0x0FFF,
-    };
-    constexpr std::uint32_t kMaxRecord = 8224;
-    Stream stream;
-    if (!stream.locate(file))
-        return;
-    std::string bytes(stream.size(), '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = file[stream.filePosition(i)];
+enum : std::uint32_t {
+    kBof = 0x0809,
+    kEof = 0x000A,
+    kBoundSheet = 0x0085,
+    kDimension = 0x0200,
+    kIgnored = 0x0FFF,
+};
+constexpr std::uint32_t kMaxRecord = 8224;
 
-    struct Record {
-        std::size_t at;
-        std::uint32_t type, size;
-    };
-    std::vector<Record> records;
-    std::vector<std::uint32_t> sheetOffsets;
-    std::vector<std::size_t> starts; // of the substreams
+struct Record {
+    std::size_t at;
+    std::uint32_t type, size;
+};
+
+// The nesting of BOF and EOF records: the first substream is the workbook's own, then one per
+// sheet.
+struct Nesting {
+    enum Step { Inside, Opens, Closes };
     int depth = 0;
     int substreams = 0;
+    // Whether a record of type opens a substream, closes one, or lies inside.
+    Step follow(std::uint32_t type) {
+        if (type == kBof && depth++ == 0) {
+            ++substreams;
+            return Opens;
+        }
+        if (type == kEof && depth > 0 && --depth == 0)
+            return Closes;
+        return Inside;
+    }
+};
+
+// The records of a Workbook stream as far as FreeXL reads them, where the workbook says each
+// sheet starts, and where each substream does start.
+struct Records {
+    std::vector<Record> all;
+    std::vector<std::uint32_t> sheetOffsets;
+    std::vector<std::size_t> starts;
+};
+
+Records readRecords(const std::string& bytes) {
+    Records records;
+    Nesting nesting;
     for (std::size_t at = 0; at + 4 <= bytes.size();) {
         const std::uint32_t type = le16(bytes, at), size = le16(bytes, at + 2);
         if ((type == 0 && size == 0) || size > kMaxRecord || at + 4 + size > bytes.size())
             break; // where FreeXL stops reading too
-        records.push_back({at, type, size});
-        if (type == kBof && depth++ == 0) {
-            ++substreams;
-            starts.push_back(at);
-        } else if (type == kEof && depth > 0) {
-            --depth;
-        } else if (type == kBoundSheet && substreams == 1 && depth == 1 && size >= 4)
-            sheetOffsets.push_back(le32(bytes, at + 4));
+        records.all.push_back({at, type, size});
+        if (nesting.follow(type) == Nesting::Opens)
+            records.starts.push_back(at);
+        else if (type == kBoundSheet && nesting.substreams == 1 && nesting.depth == 1 && size >= 4)
+            records.sheetOffsets.push_back(le32(bytes, at + 4));
         at += 4 + size;
     }
-    std::size_t kept = bytes.size();
-    if (sheet >= 0) {
-        if (std::size_t(sheet) >= sheetOffsets.size())
-            return;
-        kept = sheetOffsets[std::size_t(sheet)];
-        if (std::find(starts.begin() + 1, starts.end(), kept) == starts.end())
-            return;
-    }
+    return records;
+}
 
-    depth = 0;
-    substreams = 0;
+// Blanks, in file, the records inside every sheet's substream but the one starting at kept.
+void blankSheets(std::string& file, const Stream& stream, const std::vector<Record>& records,
+                 std::size_t kept) {
+    Nesting nesting;
     bool blank = false;
     for (const Record& r : records) {
-        bool opens = false, closes = false;
-        if (r.type == kBof && depth++ == 0) {
-            opens = true;
-            blank = ++substreams > 1 && r.at != kept; // the first is the workbook's own
-        } else if (r.type == kEof && depth > 0) {
-            closes = --depth == 0;
-        }
-        if (!blank || opens || closes)
+        const Nesting::Step step = nesting.follow(r.type);
+        if (step == Nesting::Opens)
+            blank = nesting.substreams > 1 && r.at != kept; // the first is the workbook's own
+        if (!blank || step != Nesting::Inside)
             continue;
-        if (r.type == kDimension && depth == 1) {
+        if (r.type == kDimension && nesting.depth == 1) {
             // An empty grid: without one, FreeXL would give the sheet a grid after reading,
             // and by a fault of its own take it from the last sheet's.
             for (std::size_t i = 0; i < r.size; ++i)
@@ -339,6 +340,32 @@ void keepOnly(std::string& file, int sheet) {
             file[stream.filePosition(r.at + 1)] = char(kIgnored >> 8);
         }
     }
+}
+
+// Blanks out, in a compound file's Workbook stream, the records of every sheet but the one FreeXL
+// numbers `sheet` (of every sheet when sheet is negative): each keeps its BOF and EOF records, so
+// FreeXL still lists it, and an empty grid; its other records get a type FreeXL passes over, so
+// FreeXL holds no cells and renders no dates of it. A file not laid out as expected (no compound
+// file, a Workbook stream in the mini stream, a sheet not found where the workbook puts it) is
+// left as it is; FreeXL then reads it whole, within the same limits.
+void keepOnly(std::string& file, int sheet) {
+    Stream stream;
+    if (!stream.locate(file))
+        return;
+    std::string bytes(stream.size(), '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = file[stream.filePosition(i)];
+    const Records records = readRecords(bytes);
+    std::size_t kept = bytes.size();
+    if (sheet >= 0) {
+        if (std::size_t(sheet) >= records.sheetOffsets.size())
+            return;
+        kept = records.sheetOffsets[std::size_t(sheet)];
+        if (std::find(records.starts.begin() + 1, records.starts.end(), kept) ==
+            records.starts.end())
+            return;
+    }
+    blankSheets(file, stream, records.all, kept);
 }
 
 // The file as FreeXL is to see it, in memory: the path to open, or empty when that fails.

@@ -250,9 +250,26 @@ private:
         }
         if (!m_black)
             return;
+        xcb_render_pictformat_t a8 = 0, windowFormat = 0;
+        if (!renderFormats(a8, windowFormat))
+            return;
+        if (!m_glyphSet) {
+            m_glyphSet = xcb_generate_id(m_c);
+            xcb_render_create_glyph_set(m_c, m_glyphSet, a8);
+            m_white = xcb_generate_id(m_c);
+            xcb_render_create_solid_fill(m_c, m_white, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF});
+        }
+        m_windowPicture = xcb_generate_id(m_c);
+        xcb_render_create_picture(m_c, m_windowPicture, m_window, windowFormat, 0, nullptr);
+        followPointer();
+    }
+
+    // Whether the server's Render has solid fills (0.10), and its formats for an 8-bit alpha
+    // mask and for the window's visual.
+    bool renderFormats(xcb_render_pictformat_t& a8, xcb_render_pictformat_t& windowFormat) {
         const xcb_query_extension_reply_t* ext = xcb_get_extension_data(m_c, &xcb_render_id);
         if (!ext || !ext->present)
-            return;
+            return false;
         auto* version =
             xcb_render_query_version_reply(m_c, xcb_render_query_version(m_c, 0, 11), nullptr);
         const bool solidFill =
@@ -262,9 +279,8 @@ private:
             xcb_render_query_pict_formats_reply(m_c, xcb_render_query_pict_formats(m_c), nullptr);
         if (!solidFill || !formats) {
             std::free(formats);
-            return;
+            return false;
         }
-        xcb_render_pictformat_t a8 = 0, windowFormat = 0;
         for (auto f = xcb_render_query_pict_formats_formats_iterator(formats); f.rem;
              xcb_render_pictforminfo_next(&f)) {
             const auto& d = f.data->direct;
@@ -281,18 +297,12 @@ private:
                     if (v.data->visual == m_visual)
                         windowFormat = v.data->format;
         std::free(formats);
-        if (!a8 || !windowFormat)
-            return;
-        if (!m_glyphSet) {
-            m_glyphSet = xcb_generate_id(m_c);
-            xcb_render_create_glyph_set(m_c, m_glyphSet, a8);
-            m_white = xcb_generate_id(m_c);
-            xcb_render_create_solid_fill(m_c, m_white, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF});
-        }
-        m_windowPicture = xcb_generate_id(m_c);
-        xcb_render_create_picture(m_c, m_windowPicture, m_window, windowFormat, 0, nullptr);
-        // Where the pointer is and how far its cursor reaches, for drawGlyphs: asked once, then
-        // followed.
+        return a8 && windowFormat;
+    }
+
+    // Where the pointer is and how far its cursor reaches, for drawGlyphs: asked once, then
+    // followed.
+    void followPointer() {
         m_surface->setMouseTracking(true);
         QPoint pointer = QCursor::pos();
         const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(m_c, &xcb_xfixes_id);
@@ -423,11 +433,36 @@ private:
     // with everything beneath it in the program and put as an image, so the window always shows
     // exactly what paint() draws.
     void step() {
+        std::array<bool, kMaxSprites> moved{}, single{}, composed{};
+        switch (classify(moved, single)) {
+        case Change::None:
+            return;
+        case Change::Layout:
+            // A new layout or picture: rare; the toolkit paints it whole.
+            m_rowsStale = true;
+            forgetDrawn();
+            updateSurface();
+            return;
+        case Change::Moved:
+            break;
+        }
+        if (m_rowsStale)
+            findNeighbours();
+        fillBehind(moved, single, composed);
+        drawGlyphs(moved, composed, m_writes);
+        copyMoved(moved, composed);
+        xcb_flush(m_c);
+    }
+
+    enum class Change { None, Moved, Layout };
+    // Where each sprite was and is now, and what the step writes for it: the ink of one that
+    // stayed; for one that moved, where it was (unless its margin clears that, single) and where
+    // it is. Layout when rows of pixels changed, where the step cannot go on.
+    Change classify(std::array<bool, kMaxSprites>& moved, std::array<bool, kMaxSprites>& single) {
         // Held between steps, so that a step builds none of them anew.
         auto& was = m_was;
         auto& now = m_now;
         auto& writes = m_writes;
-        std::array<bool, kMaxSprites> moved{}, single{};
         bool any = false;
         for (int k = 0; k < m_count; ++k) {
             if (m_pix[k].stale)
@@ -444,13 +479,8 @@ private:
             }
             if (was[k].isEmpty() != now[k].isEmpty() ||
                 (!was[k].isEmpty() &&
-                 (was[k].top() != now[k].top() || was[k].height() != now[k].height()))) {
-                // A new layout or picture: rare; the toolkit paints it whole.
-                m_rowsStale = true;
-                forgetDrawn();
-                updateSurface();
-                return;
-            }
+                 (was[k].top() != now[k].top() || was[k].height() != now[k].height())))
+                return Change::Layout;
             moved[k] = any = true;
             const int dx = was[k].left() - now[k].left();
             single[k] = dx > 0 && dx <= (asGlyph(k) ? kGlyphMargin : kMargin);
@@ -460,44 +490,50 @@ private:
                 w.r[w.n++] = was[k];
             w.r[w.n++] = drawn;
         }
-        if (!any)
-            return;
-        if (m_rowsStale)
-            findNeighbours();
+        return any ? Change::Moved : Change::None;
+    }
 
+    // Which moved sprites meet a neighbour's writes (composed), and one fill request for where
+    // the others were and no margin clears.
+    void fillBehind(const std::array<bool, kMaxSprites>& moved,
+                    const std::array<bool, kMaxSprites>& single,
+                    std::array<bool, kMaxSprites>& composed) {
         std::array<xcb_rectangle_t, kMaxSprites> fills;
         int fillCount = 0;
-        std::array<bool, kMaxSprites> composed{};
         for (int k = 0; k < m_count; ++k) {
             if (!moved[k])
                 continue;
             for (int n = 0; n < m_neighbourCount[k] && !composed[k]; ++n)
-                composed[k] = writes[k].intersects(writes[m_neighbours[k][n]]);
+                composed[k] = m_writes[k].intersects(m_writes[m_neighbours[k][n]]);
             if (!composed[k] && !single[k]) {
-                const QRect r = was[k].translated(m_origin);
+                const QRect r = m_was[k].translated(m_origin);
                 fills[fillCount++] = {int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()),
                                       uint16_t(r.height())};
             }
         }
         if (fillCount)
             xcb_poly_fill_rectangle(m_c, m_window, m_gcWindow, uint32_t(fillCount), fills.data());
-        drawGlyphs(moved, composed, writes);
+    }
+
+    // The moved sprites that are no glyphs: composed in the program where they meet another,
+    // else one copy each from their pixmaps.
+    void copyMoved(const std::array<bool, kMaxSprites>& moved,
+                   const std::array<bool, kMaxSprites>& composed) {
         for (int k = 0; k < m_count; ++k) {
             if (!moved[k])
                 continue;
             if (composed[k]) {
-                for (int n = 0; n < writes[k].n; ++n)
-                    compose(writes[k].r[n]);
+                for (int n = 0; n < m_writes[k].n; ++n)
+                    compose(m_writes[k].r[n]);
                 continue;
             }
             if (asGlyph(k))
                 continue;
-            const QRect& r = writes[k].r[writes[k].n - 1];
+            const QRect& r = m_writes[k].r[m_writes[k].n - 1];
             const QPoint at = r.topLeft() + m_origin;
             xcb_copy_area(m_c, m_pix[k].id, m_window, m_gcWindow, 0, 0, int16_t(at.x()),
                           int16_t(at.y()), uint16_t(r.width()), uint16_t(r.height()));
         }
-        xcb_flush(m_c);
     }
 
     // The moved glyphs, in one request per group. The X server counts a glyph request as drawing
