@@ -11,6 +11,11 @@ namespace cover {
 
 class Companion;
 
+// Makes w a cover over the monitor at geometry (desktop pixels): titled title, with the program's
+// icon, taking the keyboard focus, kept above everything while shown. Both cover windows and
+// their companions are made so.
+void makeCoverWindow(QWidget* w, const QString& title, const QRect& geometry);
+
 // What both cover windows are: borderless over the primary monitor and above every other
 // window, taking the keyboard focus when shown and again when it leaves the program, letting
 // only Esc through (it unloads them), and unloading every form of the program when they go.

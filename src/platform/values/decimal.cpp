@@ -25,7 +25,6 @@ struct Wide {
         r.w[1] = u64(v >> 64);
         return r;
     }
-    bool isZero() const { return (w[0] | w[1] | w[2] | w[3]) == 0; }
     bool fits96() const { return w[3] == 0 && w[2] == 0 && (w[1] >> 32) == 0; }
     u128 low() const { return (u128(w[1]) << 64) | w[0]; }
 

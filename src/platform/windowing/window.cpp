@@ -112,7 +112,6 @@ Registry& registry() {
 } // namespace
 
 void makeCover(QWidget* w) { windowSystem().makeCover(w); }
-void coverScreen(QWidget* w) { coverMonitor(w, screen::metrics().geometry); }
 void coverMonitor(QWidget* w, const QRect& geometry) { windowSystem().coverMonitor(w, geometry); }
 void setTopmost(QWidget* w) { windowSystem().setTopmost(w); }
 void setOpacity(QWidget* w, std::uint8_t alpha) { windowSystem().setOpacity(w, alpha); }

@@ -13,9 +13,8 @@ namespace platform::window {
 
 // Frameless, above ordinary windows, no taskbar entry. Call before the window is first shown.
 void makeCover(QWidget* w);
-// Geometry of the primary monitor, panels included; works with and without a window manager.
-void coverScreen(QWidget* w);
-// Geometry of the monitor at geometry (desktop pixels), as coverScreen does for the primary.
+// Geometry of the monitor at geometry (desktop pixels), panels included; works with and without a
+// window manager.
 void coverMonitor(QWidget* w, const QRect& geometry);
 // Above every window that is not itself on top; asserted again on each call.
 void setTopmost(QWidget* w);

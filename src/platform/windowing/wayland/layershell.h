@@ -45,7 +45,6 @@ public:
 
     Kind kind() const { return m_kind; }
     void setScreen(QScreen* s) { m_screen = s; }
-    bool isMapped() const { return m_surface != nullptr; }
     // Has its role and the compositor's first configure: it may take a buffer.
     bool isConfigured() const { return m_surface != nullptr && m_configured; }
     // Asks the compositor for the keyboard focus: given by the exclusive setting, which is then

@@ -75,6 +75,13 @@ private:
     std::uint8_t m_alpha = 255;
 };
 
+// The widget watched when event is of type; nullptr for any other event or object. Each of the
+// program-wide filters below opens with it.
+QWidget* widgetOf(QObject* watched, const QEvent* event, QEvent::Type type) {
+    return event->type() == type && watched->isWidgetType() ? static_cast<QWidget*>(watched)
+                                                            : nullptr;
+}
+
 // Puts every window of the program that is not a cover above the covers, as an overlay
 // surface at its own place.
 class OverWatcher : public QObject {
@@ -82,10 +89,8 @@ public:
     using QObject::QObject;
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Show || !watched->isWidgetType())
-            return false;
-        auto* w = static_cast<QWidget*>(watched);
-        if (w->isWindow() && !isCover(w) && !LayerWindow::of(w) && w->windowHandle())
+        QWidget* w = widgetOf(watched, event, QEvent::Show);
+        if (w && w->isWindow() && !isCover(w) && !LayerWindow::of(w) && w->windowHandle())
             new LayerWindow(w, LayerWindow::Kind::Over);
         return false;
     }
@@ -100,9 +105,9 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         // Shown before the native window is mapped, when its role is given.
-        if (event->type() != QEvent::Show || !watched->isWidgetType())
+        QWidget* w = widgetOf(watched, event, QEvent::Show);
+        if (!w)
             return false;
-        auto* w = static_cast<QWidget*>(watched);
         const Qt::WindowType type = w->windowType();
         QWindow* handle = w->windowHandle();
         if (!w->isWindow() || (type != Qt::Popup && type != Qt::ToolTip) || !handle)
@@ -140,9 +145,9 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // Sent once Qt has given the window its role and sent its first commit, and before the
         // shell's first configure is read, to which Qt answers with the first frame.
-        if (event->type() != QEvent::ShowToParent || !watched->isWidgetType())
+        QWidget* w = widgetOf(watched, event, QEvent::ShowToParent);
+        if (!w)
             return false;
-        auto* w = static_cast<QWidget*>(watched);
         const Qt::WindowType type = w->windowType();
         if (w->isWindow() && type != Qt::Popup && type != Qt::ToolTip && !isCover(w) &&
             w->windowHandle())
