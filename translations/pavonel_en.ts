@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja_JP">
 <context>
-    <name>about::frmVer</name>
+    <name>menus::frmVer</name>
     <message>
         <source>バージョン情報</source>
         <translation>About Pavonel</translation>

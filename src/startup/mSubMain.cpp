@@ -1,10 +1,10 @@
 #include "startup/mSubMain.h"
 
 #include "cover/frmMain.h"
-#include "platform/desktop.h"
-#include "platform/error.h"
-#include "platform/files.h"
-#include "platform/forms.h"
+#include "platform/forms/desktop.h"
+#include "platform/forms/forms.h"
+#include "platform/system/files.h"
+#include "platform/values/error.h"
 #include "startup/mToken.h"
 
 #include <QCoreApplication>

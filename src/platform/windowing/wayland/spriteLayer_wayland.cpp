@@ -1,0 +1,448 @@
+#include "platform/windowing/wayland/spriteLayer_wayland.h"
+
+#include "platform/windowing/wayland/layershell.h"
+#include "platform/windowing/wayland/ownQueue.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+#include <QWindow>
+#include <cstring>
+#include <limits>
+#include <qpa/qplatformnativeinterface.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+namespace platform::window::wayland {
+namespace {
+
+// Two buffers take turns while the compositor gives each back in time; a third covers a late
+// release. A step finding none free is shown with the next.
+constexpr int kBuffers = 3;
+// Steps that go unshown waiting for the compositor's frame event before one is shown anyway:
+// a compositor that sends none for a while (an output asleep) must not stop the drawing.
+constexpr int kFrameWait = 10;
+
+// The shared-memory interface, bound on a queue of the layer's own: buffer releases and frame
+// events are handled by the layer without Qt's event handling in the middle of its own work.
+struct Shm {
+    wl_display* display = nullptr;
+    wl_event_queue* queue = nullptr;
+    wl_shm* shm = nullptr;
+};
+
+void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+    auto* s = static_cast<Shm*>(data);
+    if (!s->shm && std::strcmp(interface, wl_shm_interface.name) == 0)
+        s->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+}
+
+void onGlobalRemove(void*, wl_registry*, uint32_t) {}
+
+const wl_registry_listener registryListener{onGlobal, onGlobalRemove};
+
+Shm& shm() {
+    static Shm s;
+    static bool asked = false;
+    if (asked)
+        return s;
+    asked = true;
+    const platform::wayland::OwnQueue q = platform::wayland::makeOwnQueue(registryListener, &s);
+    s.display = q.display;
+    s.queue = q.queue;
+    if (s.shm)
+        platform::wayland::dispatchInEventLoop(q);
+    return s;
+}
+
+using Inks = std::array<QRect, kMaxSprites>;
+
+// Compositors take a damage of many rectangles as the box around them all (wlroots: beyond 20,
+// with the frames before included), which for dots spread over a screen is the whole of it. The
+// damage goes as at most kDamageBoxes boxes that share no rows, so that the same boxes a frame
+// later still make few rectangles together: rows that meet are one box, then the two boxes
+// next to each other whose joining adds the least area are joined, until few enough are left.
+constexpr int kDamageBoxes = 16;
+
+int coarseDamage(const QRegion& fine, const QRect& within, std::array<QRect, 64>& out) {
+    int n = 0;
+    // QRegion's rectangles come by top, then left.
+    for (const QRect& r0 : fine) {
+        const QRect r = r0 & within;
+        if (r.isEmpty())
+            continue;
+        if (n > 0 && r.top() <= out[n - 1].bottom()) {
+            out[n - 1] |= r;
+            continue;
+        }
+        if (n == int(out.size())) {
+            out[n - 1] |= r;
+            continue;
+        }
+        out[n++] = r;
+    }
+    // Joined boxes may now meet the one after them.
+    const auto area = [](const QRect& r) { return qint64(r.width()) * r.height(); };
+    int m = 0;
+    for (int k = 0; k < n; ++k) {
+        if (m > 0 && out[k].top() <= out[m - 1].bottom())
+            out[m - 1] |= out[k];
+        else
+            out[m++] = out[k];
+    }
+    n = m;
+    while (n > kDamageBoxes) {
+        int best = 0;
+        qint64 bestCost = std::numeric_limits<qint64>::max();
+        for (int k = 0; k + 1 < n; ++k) {
+            const qint64 cost = area(out[k] | out[k + 1]) - area(out[k]) - area(out[k + 1]);
+            if (cost < bestCost) {
+                bestCost = cost;
+                best = k;
+            }
+        }
+        out[best] |= out[best + 1];
+        for (int k = best + 1; k + 1 < n; ++k)
+            out[k] = out[k + 1];
+        --n;
+    }
+    return n;
+}
+
+struct Buffer {
+    wl_buffer* buffer = nullptr;
+    void* data = nullptr;
+    std::size_t bytes = 0;
+    QImage image;      // over data
+    bool busy = false; // the compositor holds it
+    bool whole = true; // none of it is known to be right
+    Inks drawn{};      // where the sprites' ink is in it
+    QRegion extra;     // asked to be drawn again since it was last brought up to date
+};
+
+void onRelease(void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }
+
+const wl_buffer_listener bufferListener{onRelease};
+
+class WaylandSpriteLayer : public SpriteLayer, public QObject {
+public:
+    WaylandSpriteLayer(QWidget* surface, const QColor& background, Shm& s)
+        : SpriteLayer(surface, background), m_shm(s) {
+        surface->installEventFilter(this);
+        // Qt keeps no window-sized copy and attaches no buffer of its own: the paint events
+        // come here, and the layer's buffers are the window's only content.
+        surface->setAttribute(Qt::WA_PaintOnScreen);
+    }
+
+    ~WaylandSpriteLayer() override {
+        if (qGuiApp)
+            dropSurface();
+    }
+
+    bool direct() const override { return m_onScreen; }
+
+    void commit() override {
+        if (!m_onScreen)
+            return repaintMoved(Repaint::AtNextFrame);
+        dispatch();
+        if (m_framePending && ++m_waited >= kFrameWait)
+            m_framePending = false;
+        present();
+    }
+
+    void paintSurface(const QRegion& region) override {
+        if (!m_onScreen)
+            return SpriteLayer::paintSurface(region);
+        if (m_surface->devicePixelRatioF() != 1)
+            return giveUp();
+        const QRegion part = region & m_surface->rect();
+        m_extra += part;
+        for (Buffer& b : m_buffers)
+            b.extra += part;
+        present();
+    }
+
+protected:
+    // A picture changed in place: every buffer is drawn again.
+    void pictureChanged(int) override { redrawAll(); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_surface) {
+            if (event->type() == QEvent::Hide)
+                dropSurface();
+            else if (event->type() == QEvent::Resize)
+                redrawAll();
+        }
+        return false;
+    }
+
+private:
+    void redrawAll() {
+        m_whole = true;
+        for (Buffer& b : m_buffers)
+            b.whole = true;
+    }
+
+    void dispatch() {
+        m_dispatching = true;
+        wl_display_dispatch_queue_pending(m_shm.display, m_shm.queue);
+        m_dispatching = false;
+    }
+
+    Inks inksNow() const {
+        Inks now{};
+        for (int k = 0; k < m_count; ++k)
+            now[k] = inkNow(k);
+        return now;
+    }
+
+    // What must be drawn again where the sprites were at before for them to be at now; false
+    // when the sprites changed rows, and the whole surface is due.
+    bool changed(const Inks& before, const Inks& now, QRegion& out) {
+        for (int k = 0; k < kMaxSprites; ++k) {
+            const QRect& a = before[k];
+            const QRect& b = now[k];
+            if (a.isEmpty() != b.isEmpty() ||
+                (!a.isEmpty() && (a.top() != b.top() || a.height() != b.height())))
+                return false;
+        }
+        m_bands.setRows(before);
+        DirtyBands::Rects rects;
+        const int n = m_bands.collect(before, now, rects);
+        if (n > 0) {
+            QRegion moved;
+            moved.setRects(rects.data(), n);
+            out += moved;
+        }
+        return true;
+    }
+
+    // The window's wl_surface, once it has one and the compositor has let it show content.
+    wl_surface* surface() {
+        if (m_wl)
+            return m_wl;
+        QWindow* window = m_surface->windowHandle();
+        if (!m_surface->isVisible() || !window)
+            return nullptr;
+        if (window != m_window) {
+            if (m_window)
+                QObject::disconnect(m_window, nullptr, this, nullptr);
+            m_window = window;
+            // Before Qt drops the wl_surface on hiding.
+            QObject::connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+                if (!visible)
+                    dropSurface();
+            });
+        }
+        // Until the window is exposed its surface may still be waiting for its role (the layer
+        // shell's is given then), which a surface holding a buffer could no longer take.
+        if (!window->isExposed())
+            return nullptr;
+        // Qt may call a surface without a shell role exposed at once; a layer surface takes a
+        // buffer only once it has been configured.
+        if (const auto* layer = platform::wayland::LayerWindow::of(m_surface);
+            layer && !layer->isConfigured())
+            return nullptr;
+        // Buffers are drawn at one pixel per logical pixel.
+        if (m_surface->devicePixelRatioF() != 1) {
+            giveUp();
+            return nullptr;
+        }
+        QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+        m_wl = static_cast<wl_surface*>(native->nativeResourceForWindow("surface", window));
+        if (!m_wl)
+            return nullptr;
+        m_frameSurface = static_cast<wl_surface*>(wl_proxy_create_wrapper(m_wl));
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(m_frameSurface), m_shm.queue);
+        redrawAll();
+        return m_wl;
+    }
+
+    // The surface is going or gone, and its buffers with it.
+    void dropSurface() {
+        if (m_frame)
+            wl_callback_destroy(m_frame);
+        m_frame = nullptr;
+        m_framePending = false;
+        if (m_frameSurface)
+            wl_proxy_wrapper_destroy(m_frameSurface);
+        m_frameSurface = nullptr;
+        for (Buffer& b : m_buffers)
+            destroy(b);
+        m_wl = nullptr;
+        m_whole = true;
+        if (m_shm.display)
+            wl_display_flush(m_shm.display);
+    }
+
+    // Qt paints the window after all.
+    void giveUp() {
+        dropSurface();
+        m_onScreen = false;
+        m_surface->setAttribute(Qt::WA_PaintOnScreen, false);
+        m_surface->update();
+    }
+
+    void destroy(Buffer& b) {
+        if (b.buffer)
+            wl_buffer_destroy(b.buffer);
+        if (b.data)
+            munmap(b.data, b.bytes);
+        b = Buffer{};
+    }
+
+    bool create(Buffer& b, QSize size) {
+        const int stride = size.width() * 4;
+        b.bytes = std::size_t(stride) * std::size_t(size.height());
+        const int fd = memfd_create("pavonel-sprites", MFD_CLOEXEC);
+        if (fd < 0)
+            return false;
+        if (ftruncate(fd, off_t(b.bytes)) != 0) {
+            close(fd);
+            return false;
+        }
+        void* data = mmap(nullptr, b.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (data == MAP_FAILED) {
+            close(fd);
+            return false;
+        }
+        b.data = data;
+        wl_shm_pool* pool = wl_shm_create_pool(m_shm.shm, fd, int32_t(b.bytes));
+        b.buffer = wl_shm_pool_create_buffer(pool, 0, size.width(), size.height(), stride,
+                                             WL_SHM_FORMAT_XRGB8888);
+        // The buffer keeps the memory; the pool and the descriptor are not needed again.
+        wl_shm_pool_destroy(pool);
+        close(fd);
+        wl_buffer_add_listener(b.buffer, &bufferListener, &b);
+        b.image = QImage(static_cast<uchar*>(data), size.width(), size.height(), stride,
+                         QImage::Format_RGB32);
+        b.whole = true;
+        return true;
+    }
+
+    // A buffer of size the compositor does not hold; nullptr when there is none (yet).
+    Buffer* freeBuffer(QSize size) {
+        Buffer* spare = nullptr;
+        for (Buffer& b : m_buffers) {
+            if (b.buffer && !b.busy && b.image.size() != size)
+                destroy(b); // from before a resize
+            if (b.buffer && !b.busy)
+                return &b;
+            if (!b.buffer && !spare)
+                spare = &b;
+        }
+        if (!spare)
+            return nullptr;
+        if (!create(*spare, size)) {
+            destroy(*spare);
+            giveUp();
+            return nullptr;
+        }
+        return spare;
+    }
+
+    // Shows what changed since the last buffer shown, in a buffer brought up to date.
+    void present() {
+        if (m_framePending)
+            return;
+        wl_surface* s = surface();
+        const QSize size = m_surface->size();
+        if (!s || size.isEmpty())
+            return;
+        const QRect all(QPoint(0, 0), size);
+        const Inks now = inksNow();
+        QRegion damage = m_extra;
+        const bool whole = m_whole || !changed(m_shown, now, damage);
+        if (!whole && damage.isEmpty())
+            return;
+        Buffer* b = freeBuffer(size);
+        if (!b)
+            return;
+        QRegion redraw = b->extra;
+        if (b->whole || !changed(b->drawn, now, redraw))
+            redraw = all;
+        {
+            QPainter p(&b->image);
+            paint(p, redraw & all);
+        }
+        b->drawn = now;
+        b->extra = QRegion();
+        b->whole = false;
+        b->busy = true;
+        wl_surface_attach(s, b->buffer, 0, 0);
+        const bool byBuffer = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(s)) >=
+                              WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+        std::array<QRect, 64> boxes;
+        const int n = whole ? (boxes[0] = all, 1) : coarseDamage(damage, all, boxes);
+        for (int k = 0; k < n; ++k) {
+            const QRect& r = boxes[k];
+            if (byBuffer)
+                wl_surface_damage_buffer(s, r.x(), r.y(), r.width(), r.height());
+            else
+                wl_surface_damage(s, r.x(), r.y(), r.width(), r.height());
+        }
+        if (m_frame)
+            wl_callback_destroy(m_frame);
+        m_frame = wl_surface_frame(m_frameSurface);
+        wl_callback_add_listener(m_frame, &frameListener, this);
+        m_framePending = true;
+        m_waited = 0;
+        wl_surface_commit(s);
+        wl_display_flush(m_shm.display);
+        m_shown = now;
+        m_extra = QRegion();
+        m_whole = false;
+        for (int k = 0; k < m_count; ++k)
+            m_sprites[k].drawn = now[k];
+    }
+
+    // The compositor is ready for the next picture: what was left waiting goes now.
+    void frameDone(wl_callback* callback) {
+        if (callback != m_frame)
+            return;
+        wl_callback_destroy(m_frame);
+        m_frame = nullptr;
+        m_framePending = false;
+        if (!m_dispatching)
+            present();
+    }
+
+    static void onFrame(void* data, wl_callback* callback, uint32_t) {
+        static_cast<WaylandSpriteLayer*>(data)->frameDone(callback);
+    }
+    static constexpr wl_callback_listener frameListener{onFrame};
+
+    Shm& m_shm;
+    bool m_onScreen = true;
+    QPointer<QWindow> m_window;
+    wl_surface* m_wl = nullptr;
+    wl_surface* m_frameSurface = nullptr; // m_wl's requests whose events come to m_shm's queue
+    wl_callback* m_frame = nullptr;
+    bool m_framePending = false;
+    int m_waited = 0;
+    bool m_dispatching = false;
+    std::array<Buffer, kBuffers> m_buffers;
+    // What the last buffer shown shows: the sprites' ink, unless whole; plus parts to draw again.
+    Inks m_shown{};
+    bool m_whole = true;
+    QRegion m_extra;
+    DirtyBands m_bands;
+};
+
+} // namespace
+
+std::unique_ptr<SpriteLayer> createSpriteLayer(QWidget* surface, const QColor& background) {
+    if (!surface->isWindow() || Q_BYTE_ORDER != Q_LITTLE_ENDIAN ||
+        surface->testAttribute(Qt::WA_TranslucentBackground))
+        return nullptr;
+    Shm& s = shm();
+    if (!s.shm)
+        return nullptr;
+    return std::make_unique<WaylandSpriteLayer>(surface, background, s);
+}
+
+} // namespace platform::window::wayland
