@@ -1,7 +1,7 @@
 #include "cover/frmMain.h"
 
 #include "cover/companion.h"
-#include "cover/controls.h"
+#include "cover/widgets.h"
 #include "menus/frmVer.h"
 #include "platform/forms/desktop.h"
 #include "platform/windowing/screen.h"

@@ -1,4 +1,4 @@
-#include "cover/controls.h"
+#include "cover/widgets.h"
 
 #include "platform/drawing/picture.h"
 #include "platform/drawing/pictureLayer.h"
