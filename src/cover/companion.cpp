@@ -1,8 +1,8 @@
 #include "cover/companion.h"
 
-#include "cover/controls.h"
 #include "cover/coverForm.h"
 #include "cover/keyFilter.h"
+#include "cover/widgets.h"
 #include "platform/windowing/window.h"
 
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "cover/frmMain.h"
 
 #include "cover/companion.h"
-#include "cover/controls.h"
+#include "cover/widgets.h"
 #include "menus/frmVer.h"
 #include "platform/forms/desktop.h"
 #include "platform/windowing/screen.h"
@@ -136,11 +136,7 @@ void frmMain::Timer1_Timer() {
     const QPoint at = textPosition(m);
     if (!lblBack->overlay()) {
         // The label draws itself: Qt moves and repaints it, on the GUI thread.
-        if (window::onStepThread())
-            QMetaObject::invokeMethod(
-                lblText, [l = lblText, at] { l->move(at); }, Qt::QueuedConnection);
-        else
-            lblText->move(at);
+        window::onGuiThread(lblText, [l = lblText, at] { l->move(at); });
         return;
     }
     if (!window::onStepThread())

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cover/controls.h"
 #include "cover/coverForm.h"
 #include "cover/starSprites.h"
+#include "cover/widgets.h"
 #include "platform/drawing/stepTimer.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cover/controls.h"
 #include "cover/starField.h"
+#include "cover/widgets.h"
 #include "platform/drawing/spriteLayer.h"
 #include "platform/windowing/screen.h"
 

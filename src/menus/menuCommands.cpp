@@ -1,8 +1,8 @@
 // The commands of `menu` and `menu2`. They act on the cover windows and write each changed
 // choice into gSetting and the settings file at once.
-#include "cover/controls.h"
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
+#include "cover/widgets.h"
 #include "menus/frmVer.h"
 #include "platform/drawing/picture.h"
 #include "platform/forms/desktop.h"

@@ -2,9 +2,9 @@
 
 // What every test of the windows sets up: a fake screen, the recording desktop, a settings file
 // of its own in a throwaway folder, and a program end that only counts.
-#include "cover/controls.h"
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
+#include "cover/widgets.h"
 #include "platform/forms/desktop.h"
 #include "platform/forms/forms.h"
 #include "platform/windowing/screen.h"

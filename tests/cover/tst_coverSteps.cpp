@@ -6,9 +6,9 @@
 // are read back from the server or taken by grim, and a window mapped over the cover and taken
 // away again must leave no stale picture behind.
 #include "cover/companion.h"
-#include "cover/controls.h"
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
+#include "cover/widgets.h"
 #include "fixture.h"
 #include "menus/frmVer.h"
 #include "platform/system/commandline.h"

@@ -1,7 +1,7 @@
-#include "cover/controls.h"
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
 #include "cover/mIcon.h"
+#include "cover/widgets.h"
 #include "fixture.h"
 #include "menus/frmVer.h"
 #include "platform/system/commandline.h"

@@ -1,7 +1,7 @@
 // The pictures people keep, each shown at start and chosen in the dialog: the same picture on
 // screen either way, or the same refusal. The files are made once for the run.
-#include "cover/controls.h"
 #include "cover/frmMain.h"
+#include "cover/widgets.h"
 #include "fixture.h"
 #include "menus/frmVer.h"
 #include "support/files.h"

@@ -1,6 +1,6 @@
-#include "cover/controls.h"
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
+#include "cover/widgets.h"
 #include "fixture.h"
 #include "menus/frmVer.h"
 #include "platform/system/files.h"

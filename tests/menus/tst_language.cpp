@@ -1,7 +1,7 @@
 // The program's language as the session's locale chooses it, read from the widgets. CTest runs
 // this once per LANG of the table below, with LC_ALL, LC_MESSAGES and LANGUAGE unset.
-#include "cover/controls.h"
 #include "cover/frmMain.h"
+#include "cover/widgets.h"
 #include "fixture.h"
 #include "menus/frmVer.h"
 #include "platform/system/commandline.h"

@@ -94,11 +94,7 @@ void SpriteLayer::paint(QPainter& p, const QRegion& region) const {
 }
 
 void SpriteLayer::updateSurface() {
-    if (onStepThread())
-        QMetaObject::invokeMethod(
-            m_surface, [s = m_surface] { s->update(); }, Qt::QueuedConnection);
-    else
-        m_surface->update();
+    onGuiThread(m_surface, [s = m_surface] { s->update(); });
 }
 
 void SpriteLayer::paintSurface(const QRegion& region) {

@@ -88,6 +88,13 @@ bool holdGuiLock() {
 
 bool onStepThread() { return tStepThread; }
 
+void onGuiThread(QObject* context, std::function<void()> work) {
+    if (onStepThread())
+        QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
+    else
+        work();
+}
+
 class StepTimer::Thread {
 public:
     Thread(const std::function<void()>& tick, int intervalMs)

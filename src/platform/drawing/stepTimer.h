@@ -52,5 +52,8 @@ private:
 // Whether the caller is a tick running beside the event loop: it may not paint or send events
 // then, only post them.
 bool onStepThread();
+// Runs work now on the GUI thread, or posts it to context's thread from a tick beside the event
+// loop (work that moves or paints a widget, say).
+void onGuiThread(QObject* context, std::function<void()> work);
 
 } // namespace platform::window

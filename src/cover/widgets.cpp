@@ -1,4 +1,4 @@
-#include "cover/controls.h"
+#include "cover/widgets.h"
 
 #include "platform/drawing/picture.h"
 #include "platform/drawing/pictureLayer.h"
@@ -11,7 +11,12 @@
 
 namespace cover {
 
-CaptionLabel::CaptionLabel(QWidget* parent) : QWidget(parent) {
+void Pressable::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    emit mouseDown(event->button(), event->globalPosition().toPoint());
+}
+
+CaptionLabel::CaptionLabel(QWidget* parent) : Pressable(parent) {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     render();
@@ -61,11 +66,6 @@ void CaptionLabel::paintEvent(QPaintEvent*) {
     p.drawPixmap(0, 0, m_pixmap);
 }
 
-void CaptionLabel::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-    emit mouseDown(event->button(), event->globalPosition().toPoint());
-}
-
 void CaptionLabel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange)
@@ -103,7 +103,7 @@ void DrawnLabel::render() {
 }
 
 StretchedImage::StretchedImage(QWidget* parent)
-    : QWidget(parent), m_layer(platform::windowSystem().pictureLayer(this)) {
+    : Pressable(parent), m_layer(platform::windowSystem().pictureLayer(this)) {
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -197,12 +197,7 @@ void StretchedImage::resizeEvent(QResizeEvent*) { scaleToSize(); }
 
 void StretchedImage::paintEvent(QPaintEvent* event) { m_layer->paint(event->region()); }
 
-void StretchedImage::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-    emit mouseDown(event->button(), event->globalPosition().toPoint());
-}
-
-ColourBox::ColourBox(QWidget* parent, const QColor& colour) : QWidget(parent), m_colour(colour) {
+ColourBox::ColourBox(QWidget* parent, const QColor& colour) : Pressable(parent), m_colour(colour) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
 }
@@ -219,11 +214,6 @@ void ColourBox::paintEvent(QPaintEvent* event) {
         return m_overlay->paintSurface(event->region());
     QPainter p(this);
     p.fillRect(event->rect(), m_colour);
-}
-
-void ColourBox::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-    emit mouseDown(event->button(), event->globalPosition().toPoint());
 }
 
 } // namespace cover

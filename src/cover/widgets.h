@@ -21,9 +21,23 @@ class SpriteLayer;
 // position on the screen, and swallows the press so it never reaches the window beneath.
 namespace cover {
 
+// A widget that reports a mouse button going down and swallows the press; the base of each
+// control below.
+class Pressable : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+signals:
+    void mouseDown(Qt::MouseButton button, QPoint globalPos);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
 // A label that sizes itself to its caption and draws it from a pixmap rendered once per caption,
 // font or colour, so moving it costs no text drawing. Its background is transparent.
-class CaptionLabel : public QWidget {
+class CaptionLabel : public Pressable {
     Q_OBJECT
 public:
     explicit CaptionLabel(QWidget* parent);
@@ -37,12 +51,8 @@ public:
     // draws its caption instead. It still takes clicks.
     void setDrawnElsewhere(bool elsewhere);
 
-signals:
-    void mouseDown(Qt::MouseButton button, QPoint globalPos);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
     QPaintEngine* paintEngine() const override { return nullptr; }
 
@@ -92,7 +102,7 @@ private:
 // image takes is scaled from that copy, once per size change and never on a repaint: a size change
 // never reads the file again, so the picture stays even when the file has gone meanwhile. Both
 // copies are kept by a picture layer, where the window system keeps them best.
-class StretchedImage : public QWidget {
+class StretchedImage : public Pressable {
     Q_OBJECT
 public:
     explicit StretchedImage(QWidget* parent);
@@ -123,13 +133,9 @@ public:
     // its text, a label drawn elsewhere), is all its window shows; see PictureLayer.
     void setDrawsWindow(bool alone);
 
-signals:
-    void mouseDown(Qt::MouseButton button, QPoint globalPos);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     // Painted through its window's copy or by its layer, never by an engine of its own.
     QPaintEngine* paintEngine() const override { return nullptr; }
 
@@ -145,7 +151,7 @@ private:
 };
 
 // An opaque rectangle of one colour, without caption.
-class ColourBox : public QWidget {
+class ColourBox : public Pressable {
     Q_OBJECT
 public:
     ColourBox(QWidget* parent, const QColor& colour);
@@ -153,12 +159,8 @@ public:
     void setOverlay(platform::window::SpriteLayer* overlay);
     const platform::window::SpriteLayer* overlay() const { return m_overlay; }
 
-signals:
-    void mouseDown(Qt::MouseButton button, QPoint globalPos);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     QPaintEngine* paintEngine() const override { return nullptr; }
 
 private:
