@@ -33,6 +33,8 @@ public:
     Registry() {
         if (!qGuiApp)
             return;
+        // Clicks land on a cover's controls as often as on the cover.
+        qGuiApp->installEventFilter(this);
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) {
             for (const auto& c : m_covers)
                 if (c && w && c->windowHandle() == w && m_current != c) {
@@ -78,9 +80,16 @@ public:
         return list;
     }
 
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
             tell();
+        // A click gives a cover the focus, as a window manager would give a window it manages.
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+            QWidget* w = static_cast<QWidget*>(watched)->window();
+            if (!w->isActiveWindow() &&
+                std::find(m_covers.begin(), m_covers.end(), w) != m_covers.end())
+                windowSystem().focus(w);
+        }
         return false;
     }
 
