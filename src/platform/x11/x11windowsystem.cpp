@@ -215,6 +215,7 @@ private:
         switch (e->response_type & 0x7f) {
         case XCB_CONFIGURE_NOTIFY:
         case XCB_MAP_NOTIFY:
+        case XCB_UNMAP_NOTIFY:
         case XCB_CIRCULATE_NOTIFY:
             if (!m_covers.empty())
                 m_restack.start();
@@ -287,16 +288,18 @@ private:
     // Whether the child of the root frame holds a window of this process: one of Qt's, or one
     // that a toolkit of its own put up (GTK's file chooser through the platform theme), known by
     // its _NET_WM_PID. Looked at once per frame.
-    bool ownFrame(xcb_window_t frame, const std::set<xcb_window_t>& qtFrames) {
-        if (qtFrames.count(frame))
-            return true;
+    // Returns that window, or none.
+    xcb_window_t ownClient(xcb_window_t frame,
+                           const std::map<xcb_window_t, xcb_window_t>& qtFrames) {
+        if (const auto qt = qtFrames.find(frame); qt != qtFrames.end())
+            return qt->second;
         const auto known = m_ownFrames.find(frame);
         if (known != m_ownFrames.end())
             return known->second;
         // The client lies at most a few levels down (frame, wrapper, client).
-        bool own = false;
+        xcb_window_t own = XCB_WINDOW_NONE;
         std::vector<xcb_window_t> level{frame};
-        for (int depth = 0; depth < 3 && !own && !level.empty(); ++depth) {
+        for (int depth = 0; depth < 3 && own == XCB_WINDOW_NONE && !level.empty(); ++depth) {
             std::vector<xcb_get_property_cookie_t> pids;
             std::vector<xcb_query_tree_cookie_t> trees;
             for (xcb_window_t w : level) {
@@ -309,7 +312,7 @@ private:
                 if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) == 4 &&
                     *static_cast<std::uint32_t*>(xcb_get_property_value(pid.get())) ==
                         std::uint32_t(QCoreApplication::applicationPid()))
-                    own = true;
+                    own = level[k];
                 Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_c, trees[k], nullptr));
                 if (tree) {
                     const xcb_window_t* kids = xcb_query_tree_children(tree.get());
@@ -338,9 +341,9 @@ private:
             }
         if (covers.empty())
             return;
-        std::set<xcb_window_t> qtFrames;
+        std::map<xcb_window_t, xcb_window_t> qtFrames;
         for (xcb_window_t w : ownWindows())
-            qtFrames.insert(frameOf(w));
+            qtFrames[frameOf(w)] = w;
 
         Reply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_root), nullptr));
@@ -360,6 +363,7 @@ private:
             asked.push_back(
                 {xcb_get_window_attributes(m_c, children[i]), xcb_get_geometry(m_c, children[i])});
         enum Kind { Other, Cover, Own, Beneath };
+        std::set<xcb_window_t> dialogs;
         std::vector<Kind> kinds(std::size_t(count), Other);
         for (int i = 0; i < count; ++i) {
             Reply<xcb_get_window_attributes_reply_t> attr(
@@ -378,13 +382,16 @@ private:
             if (std::none_of(coverRects.begin(), coverRects.end(),
                              [&](const QRect& c) { return c.intersects(r); }))
                 continue;
-            if (ownFrame(children[i], qtFrames))
+            if (const xcb_window_t client = ownClient(children[i], qtFrames)) {
                 kinds[i] = Own;
-            else if (!attr->override_redirect ||
-                     std::none_of(coverRects.begin(), coverRects.end(),
-                                  [&](const QRect& c) { return r.contains(c); }))
+                if (!attr->override_redirect)
+                    dialogs.insert(client);
+            } else if (!attr->override_redirect ||
+                       std::none_of(coverRects.begin(), coverRects.end(),
+                                    [&](const QRect& c) { return r.contains(c); }))
                 kinds[i] = Beneath;
         }
+        activateNew(dialogs);
         int highestBeneath = -1, lowestCover = count, highestCover = -1;
         for (int i = 0; i < count; ++i) {
             if (kinds[i] == Beneath)
@@ -431,6 +438,28 @@ private:
             raiseOwnDialogs();
         m_focusCheck.start();
         xcb_flush(m_c);
+    }
+
+    // A window manager that never saw the covers take the focus may leave a dialog of the
+    // program's unfocused (kwin does), so that its keys and close box do not reach it: each one
+    // just mapped is asked for as the user's choice, as a pager or taskbar would.
+    void activateNew(const std::set<xcb_window_t>& dialogs) {
+        for (xcb_window_t d : dialogs) {
+            if (m_dialogs.count(d))
+                continue;
+            xcb_client_message_event_t m{};
+            m.response_type = XCB_CLIENT_MESSAGE;
+            m.format = 32;
+            m.window = d;
+            m.type = m_activeWindow;
+            m.data.data32[0] = 2; // from a pager: the user's own request
+            m.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(m_c, 0, m_root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
+                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&m));
+        }
+        m_dialogs = dialogs;
     }
 
     // Another program that puts itself on top whenever anything moves (another cover, say)
@@ -480,10 +509,10 @@ private:
             return;
         if (reply->focus != XCB_WINDOW_NONE && reply->focus != m_root &&
             reply->focus != XCB_INPUT_FOCUS_POINTER_ROOT) {
-            std::set<xcb_window_t> qtFrames;
+            std::map<xcb_window_t, xcb_window_t> qtFrames;
             for (xcb_window_t w : ours)
-                qtFrames.insert(frameOf(w));
-            if (ownFrame(frameOf(reply->focus), qtFrames))
+                qtFrames[frameOf(w)] = w;
+            if (ownClient(frameOf(reply->focus), qtFrames))
                 return;
         }
         focus(cover);
@@ -565,7 +594,8 @@ private:
     int m_restacks = 0;
     xcb_atom_t m_pid = XCB_ATOM_NONE;
     // Children of the root, by whether they hold a window of this process.
-    std::map<xcb_window_t, bool> m_ownFrames;
+    std::map<xcb_window_t, xcb_window_t> m_ownFrames;
+    std::set<xcb_window_t> m_dialogs;        // the program's managed windows shown now
     std::vector<QPointer<QWidget>> m_covers; // the one the user is at first
     std::set<xcb_window_t> m_watched;
     std::map<xcb_window_t, xcb_window_t> m_frames;
