@@ -360,6 +360,49 @@ until_true 5 sh -c "! xdotool search --all --onlyvisible --pid $app_pid --name '
 check_covered "$blue" "a message box"
 ends_with_esc "a message box"
 
+# GTK's file chooser, which Qt's GTK platform theme puts up in a GNOME, Xfce or MATE session: the
+# focus stays with it, so that Ctrl+L, the whole typed path and Esc reach it.
+if [ "$wm" = openbox ] && compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so" >/dev/null; then
+    export XDG_CURRENT_DESKTOP=GNOME
+    gtk_dialog() { # the one window of the program that is no Qt window (it names no class of Qt's)
+        xdotool search --all --onlyvisible --pid "$app_pid" | while read -r w; do
+            xprop -id "$w" WM_NAME | grep -q '"Form1"' || echo "$w"; done | head -1
+    }
+    start 0
+    menu_at 900 500
+    xdotool key g
+    until_true 5 sh -c "xdotool search --all --onlyvisible --pid $app_pid | wc -l | grep -qv '^2\$'" ||
+        { shot; fail "no GTK file chooser"; }
+    sleep 0.5 # GTK lays it out
+    dialog=$(gtk_dialog)
+    transient_for_a_cover "$dialog" || fail "the GTK file chooser belongs to no cover"
+    xdotool key ctrl+l
+    sleep 0.3
+    xdotool type --delay 5 "$work/green.bmp"
+    sleep 0.3
+    shot
+    keep gtk-file-chooser
+    xdotool key Return
+    check_covered "$green" "the GTK file chooser accepted"
+    grep -q "Image=$work/green.bmp" "$ini" || fail "the path typed into the GTK file chooser did not arrive whole"
+    echo "Ctrl+L and the typed path reach GTK's file chooser"
+    ends_with_esc "the GTK file chooser accepted"
+
+    start 0
+    menu_at 900 500
+    xdotool key g
+    until_true 5 sh -c "xdotool search --all --onlyvisible --pid $app_pid | wc -l | grep -qv '^2\$'" ||
+        { shot; fail "no GTK file chooser"; }
+    sleep 0.5
+    xdotool key Escape # cancels the chooser only
+    until_true 5 sh -c "xdotool search --all --onlyvisible --pid $app_pid | wc -l | grep -q '^2\$'" ||
+        { shot; fail "Esc did not close the GTK file chooser"; }
+    running || fail "Esc in the GTK file chooser ended the program"
+    check_covered "$blue" "the GTK file chooser cancelled by Esc"
+    ends_with_esc "the GTK file chooser cancelled by Esc"
+    unset XDG_CURRENT_DESKTOP
+fi
+
 # Other programs' windows: xmessage, then Alt+Tab to it.
 start 0
 xmessage -geometry +300+200 "hello from below" >/dev/null 2>&1 &

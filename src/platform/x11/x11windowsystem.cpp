@@ -71,6 +71,7 @@ public:
         m_currentDesktop = internAtom(m_c, "_NET_CURRENT_DESKTOP");
         m_strut = internAtom(m_c, "_NET_WM_STRUT");
         m_strutPartial = internAtom(m_c, "_NET_WM_STRUT_PARTIAL");
+        m_pid = internAtom(m_c, "_NET_WM_PID");
         // Windows mapped, moved or restacked on the root, and the window manager's notes there
         // (the active window, the work area).
         const std::uint32_t mask =
