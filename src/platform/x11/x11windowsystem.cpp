@@ -72,6 +72,10 @@ public:
         m_strut = internAtom(m_c, "_NET_WM_STRUT");
         m_strutPartial = internAtom(m_c, "_NET_WM_STRUT_PARTIAL");
         m_pid = internAtom(m_c, "_NET_WM_PID");
+        // XWayland names its outputs after itself.
+        for (QScreen* s : QGuiApplication::screens())
+            if (s->name().startsWith(QLatin1String("XWAYLAND")))
+                m_overrideRedirect = false;
         // Windows mapped, moved or restacked on the root, and the window manager's notes there
         // (the active window, the work area).
         const std::uint32_t mask =
@@ -127,12 +131,17 @@ public:
     // iconifies, unmaps (workspaces, show desktop), resizes or restacks them, and none puts them
     // on a monitor of its choosing. What it cannot do is keep them on top and give them the
     // focus: restack and checkFocus do that.
+    // Not on XWayland, where the Wayland compositor gives an override-redirect window no keys
+    // after a pop-up has had them: there they stay the compositor's managed windows.
     void makeCover(QWidget* w) override {
         WindowSystem::makeCover(w);
-        w->setWindowFlag(Qt::BypassWindowManagerHint, true);
+        if (m_overrideRedirect)
+            w->setWindowFlag(Qt::BypassWindowManagerHint, true);
     }
 
     void coverMonitor(QWidget* w, const QRect& geometry) override {
+        if (!m_overrideRedirect)
+            return WindowSystem::coverMonitor(w, geometry);
         if (geometry.isEmpty())
             return;
         if (QWindow* handle = w->windowHandle())
@@ -149,8 +158,11 @@ public:
         w->activateWindow();
         // ... and the focus is there at once, whatever it makes of the request. This is no
         // grab: the next click or the window manager's keys move the focus as ever.
-        xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(w->winId()),
-                            XCB_CURRENT_TIME);
+        const auto id = xcb_window_t(w->winId());
+        xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+        // An X server inside a Wayland compositor (XWayland) gets the keys only where the
+        // compositor sends them: it hears the request that a pager would make.
+        askActive(id);
         xcb_flush(m_c);
     }
 
@@ -431,10 +443,18 @@ private:
             mask = XCB_CONFIG_WINDOW_STACK_MODE;
             values[0] = XCB_STACK_MODE_ABOVE;
         }
-        if (coverLow || coverHigh)
+        if ((coverLow || coverHigh) && m_overrideRedirect) {
             for (xcb_window_t c : covers)
                 if (c != values[0])
                     xcb_configure_window(m_c, c, mask, values);
+        } else if (coverLow || coverHigh) {
+            // A request the compositor carries out as it sees fit.
+            const std::uint32_t top = XCB_STACK_MODE_ABOVE;
+            for (const auto& c : m_covers)
+                if (c && c->isVisible())
+                    xcb_configure_window(m_c, xcb_window_t(c->winId()),
+                                         XCB_CONFIG_WINDOW_STACK_MODE, &top);
+        }
         if (ownHidden)
             raiseOwnDialogs();
         m_focusCheck.start();
@@ -445,22 +465,23 @@ private:
     // program's unfocused (kwin does), so that its keys and close box do not reach it: each one
     // just mapped is asked for as the user's choice, as a pager or taskbar would.
     void activateNew(const std::set<xcb_window_t>& dialogs) {
-        for (xcb_window_t d : dialogs) {
-            if (m_dialogs.count(d))
-                continue;
-            xcb_client_message_event_t m{};
-            m.response_type = XCB_CLIENT_MESSAGE;
-            m.format = 32;
-            m.window = d;
-            m.type = m_activeWindow;
-            m.data.data32[0] = 2; // from a pager: the user's own request
-            m.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_send_event(m_c, 0, m_root,
-                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
-                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char*>(&m));
-        }
+        for (xcb_window_t d : dialogs)
+            if (!m_dialogs.count(d))
+                askActive(d);
         m_dialogs = dialogs;
+    }
+
+    void askActive(xcb_window_t w) {
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = w;
+        m.type = m_activeWindow;
+        m.data.data32[0] = 2; // from a pager: the user's own request
+        m.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_c, 0, m_root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&m));
     }
 
     // Another program that puts itself on top whenever anything moves (another cover, say)
@@ -594,6 +615,7 @@ private:
     QElapsedTimer m_pacing;
     int m_restacks = 0;
     xcb_atom_t m_pid = XCB_ATOM_NONE;
+    bool m_overrideRedirect = true; // the covers are override-redirect windows
     // Children of the root, by whether they hold a window of this process.
     std::map<xcb_window_t, xcb_window_t> m_ownFrames;
     std::set<xcb_window_t> m_dialogs;        // the program's managed windows shown now
