@@ -147,7 +147,10 @@ start() {
 ends_with_esc() {
     xdotool key Escape
     gone() { ! kill -0 "$app_pid" 2>/dev/null; }
-    until_true 5 gone || { shot; fail "Esc did not end the program after $1"; }
+    until_true 5 gone || {
+        shot
+        fail "Esc did not end the program after $1 (the focus is on $(xdotool getwindowfocus getwindowname 2>&1))"
+    }
     wait "$app_pid"
     local status=$?
     app_pid=
