@@ -9,12 +9,22 @@
 # window stays above the cover. Screenshots of every case stay
 # in $PAVONEL_E2E_SHOTS when that is set. Exits 77 (skipped) where a tool or the window manager
 # is missing.
-#   desktop_e2e.sh <pavonel binary> <x11popup binary> none|openbox|icewm|fluxbox
+#   desktop_e2e.sh <pavonel binary> <x11popup binary> none|openbox|icewm|fluxbox|xfwm4|metacity|kwin_x11|i3
+# (x11covered beside x11popup)
 set -uo pipefail
 export LC_ALL=C.UTF-8 # window names are Japanese
 binary=$1
 popup=$2
 wm=$3
+covered=$(dirname "$popup")/x11covered
+# Some window managers (and their panels) keep their settings behind a session bus: the
+# script runs again inside one of its own.
+case $wm in xfwm4 | metacity)
+    if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
+        exec dbus-run-session -- "$0" "$@"
+    fi
+    ;;
+esac
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 need_tools "scripts/setup installs the end-to-end tools" \
@@ -80,6 +90,31 @@ fluxbox)
     until_true 10 wm_running || fail "fluxbox did not start: $(cat "$work/wm.log")"
     panel=yes # its own toolbar
     ;;
+xfwm4)
+    # Its compositor is off: on this one-output server it knows only the first monitor and
+    # composites nothing on the second, whoever's window lies there.
+    xfwm4 --compositor=off >"$work/wm.log" 2>&1 &
+    pids+=($!)
+    until_true 20 wm_running || fail "xfwm4 did not start: $(cat "$work/wm.log")"
+    if command -v xfce4-panel >/dev/null; then
+        xfce4-panel >"$work/panel.log" 2>&1 &
+        pids+=($!)
+        panel=yes
+    fi
+    ;;
+metacity | kwin_x11)
+    "$wm" >"$work/wm.log" 2>&1 &
+    pids+=($!)
+    until_true 30 wm_running || fail "$wm did not start: $(tail -5 "$work/wm.log")"
+    ;;
+i3)
+    # The packaged configuration; a user's own file keeps its first-start wizard away.
+    mkdir -p "$HOME/.config/i3"
+    cp /etc/i3/config "$HOME/.config/i3/config"
+    i3 >"$work/wm.log" 2>&1 &
+    pids+=($!)
+    until_true 20 wm_running || fail "i3 did not start: $(cat "$work/wm.log")"
+    ;;
 *) fail "unknown window manager $wm" ;;
 esac
 if [ "$panel" = yes ]; then
@@ -112,7 +147,10 @@ start() {
 ends_with_esc() {
     xdotool key Escape
     gone() { ! kill -0 "$app_pid" 2>/dev/null; }
-    until_true 5 gone || { shot; fail "Esc did not end the program after $1"; }
+    until_true 5 gone || {
+        shot
+        fail "Esc did not end the program after $1 (the focus is on $(xdotool getwindowfocus getwindowname 2>&1))"
+    }
     wait "$app_pid"
     local status=$?
     app_pid=
@@ -192,8 +230,12 @@ transient_for_a_cover() {
     [ -n "$owner" ] || return 1
     xprop -id "$owner" WM_NAME | grep -q '"Form1"\|"frmMain"'
 }
-close_box() { # the window manager's close (Alt+F4), or its message on a bare server
-    if [ "$wm" = none ]; then "$popup" close "$1"; else xdotool key alt+F4; fi
+close_box() { # the window manager's close (Alt+F4, i3's Alt+Shift+Q), or its message on a bare server
+    case $wm in
+    none) "$popup" close "$1" ;;
+    i3) xdotool key alt+shift+q ;;
+    *) xdotool key alt+F4 ;;
+    esac
 }
 
 echo "== $wm, two monitors 1920x1080 side by side"
@@ -238,9 +280,24 @@ until_true 5 program_window 'バージョン情報' || fail "no about box"
 box=$(program_window 'バージョン情報')
 transient_for_a_cover "$box" || fail "the about box belongs to no cover: $(xprop -id "$box" WM_TRANSIENT_FOR)"
 bx=$(xwininfo -id "$box" | awk '/Absolute upper-left X/ {print $NF}')
-[ "$bx" -ge 1920 ] || fail "the about box asked from B is not on B (x $bx)"
+if [ "$(xprop -root _NET_WORKAREA | awk -F'[=,]' '{print $4 + 0}')" -lt 3840 ] && [ "$wm" = xfwm4 ]; then
+    # It takes the screen for its first monitor's size (this server has one output) and keeps
+    # every window it manages there.
+    echo "the about box asked from B stands at x $bx: $wm knows only the first monitor here"
+else
+    [ "$bx" -ge 1920 ] || fail "the about box asked from B is not on B (x $bx)"
+fi
+sleep 0.5 # the window manager has raised what it raises for a dialog
 shot
 keep about-box
+# Beside the box (and its frame) no panel or dock lies above the covers.
+read -r bx by bw bh < <(xwininfo -id "$box" | awk '/Absolute upper-left X/ {x = $NF}
+    /Absolute upper-left Y/ {y = $NF} /Width:/ {w = $NF} /Height:/ {h = $NF}
+    END {print x - 40, y - 60, w + 80, h + 100}')
+for strip in "3840x${by}+0+0" "3840x$((1080 - by - bh))+0+$((by + bh))" "${bx}x${bh}+0+${by}" \
+    "$((3840 - bx - bw))x${bh}+$((bx + bw))+${by}"; do
+    [ "$(others "$blue" "$strip")" -eq 0 ] || fail "something lies above a cover beside the about box ($strip)"
+done
 xdotool key Return # OK has the focus
 until_true 5 sh -c "! xdotool search --onlyvisible --name 'バージョン情報' | grep -q ." ||
     fail "OK did not close the about box"
@@ -306,6 +363,49 @@ until_true 5 sh -c "! xdotool search --all --onlyvisible --pid $app_pid --name '
 check_covered "$blue" "a message box"
 ends_with_esc "a message box"
 
+# GTK's file chooser, which Qt's GTK platform theme puts up in a GNOME, Xfce or MATE session: the
+# focus stays with it, so that Ctrl+L, the whole typed path and Esc reach it.
+if [ "$wm" = openbox ] && compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so" >/dev/null; then
+    export XDG_CURRENT_DESKTOP=GNOME
+    gtk_dialog() { # the one window of the program that is no Qt window (it names no class of Qt's)
+        xdotool search --all --onlyvisible --pid "$app_pid" | while read -r w; do
+            xprop -id "$w" WM_NAME | grep -q '"Form1"' || echo "$w"; done | head -1
+    }
+    start 0
+    menu_at 900 500
+    xdotool key g
+    until_true 5 sh -c "xdotool search --all --onlyvisible --pid $app_pid | wc -l | grep -qv '^2\$'" ||
+        { shot; fail "no GTK file chooser"; }
+    sleep 0.5 # GTK lays it out
+    dialog=$(gtk_dialog)
+    transient_for_a_cover "$dialog" || fail "the GTK file chooser belongs to no cover"
+    xdotool key ctrl+l
+    sleep 0.3
+    xdotool type --delay 5 "$work/green.bmp"
+    sleep 0.3
+    shot
+    keep gtk-file-chooser
+    xdotool key Return
+    check_covered "$green" "the GTK file chooser accepted"
+    grep -q "Image=$work/green.bmp" "$ini" || fail "the path typed into the GTK file chooser did not arrive whole"
+    echo "Ctrl+L and the typed path reach GTK's file chooser"
+    ends_with_esc "the GTK file chooser accepted"
+
+    start 0
+    menu_at 900 500
+    xdotool key g
+    until_true 5 sh -c "xdotool search --all --onlyvisible --pid $app_pid | wc -l | grep -qv '^2\$'" ||
+        { shot; fail "no GTK file chooser"; }
+    sleep 0.5
+    xdotool key Escape # cancels the chooser only
+    until_true 5 sh -c "xdotool search --all --onlyvisible --pid $app_pid | wc -l | grep -q '^2\$'" ||
+        { shot; fail "Esc did not close the GTK file chooser"; }
+    running || fail "Esc in the GTK file chooser ended the program"
+    check_covered "$blue" "the GTK file chooser cancelled by Esc"
+    ends_with_esc "the GTK file chooser cancelled by Esc"
+    unset XDG_CURRENT_DESKTOP
+fi
+
 # Other programs' windows: xmessage, then Alt+Tab to it.
 start 0
 xmessage -geometry +300+200 "hello from below" >/dev/null 2>&1 &
@@ -333,8 +433,13 @@ for kind in override above; do
     check_covered "$blue" "a pop-up ($kind) mapped"
     sleep 1.2 # it has raised itself again
     check_covered "$blue" "a pop-up ($kind) raised again"
-    grep -q 'hidden after' "$work/popup-$kind.log" || fail "the $kind pop-up was never hidden"
-    echo "the $kind pop-up is hidden: $(grep 'hidden after' "$work/popup-$kind.log" | tr '\n' ' ')"
+    case $wm in
+    metacity | kwin_x11) # a compositor runs: no window is ever reported hidden
+        echo "the $kind pop-up is beneath the cover" ;;
+    *)
+        grep -q 'hidden after' "$work/popup-$kind.log" || fail "the $kind pop-up was never hidden"
+        echo "the $kind pop-up is hidden: $(grep 'hidden after' "$work/popup-$kind.log" | tr '\n' ' ')" ;;
+    esac
     ends_with_esc "a pop-up ($kind)"
     kill "$pop" 2>/dev/null
 done
@@ -352,6 +457,75 @@ locker_shown || fail "a screen locker's window went beneath the cover later"
 kill "$locker" 2>/dev/null
 echo "a screen locker's full-screen window stays above the cover"
 ends_with_esc "a screen locker's window"
+
+# The window manager's own commands: workspaces, show desktop, minimise, full screen, moving the
+# window elsewhere, its window menu. After each, every pixel of both monitors is the cover's and
+# the keyboard focus is on a cover, so that Esc reaches it; how long a monitor lay bare after the
+# command (if at all) is logged. The keys are each window manager's packaged defaults.
+next_key= send_key= extra_keys=() menu_key=
+case $wm in
+openbox) next_key=ctrl+alt+Right send_key=shift+alt+Right ;;
+xfwm4) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right extra_keys=(ctrl+F2 alt+F11) ;;
+metacity) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right extra_keys=(super+Page_Down) menu_key=alt+space ;;
+kwin_x11) next_key=ctrl+F2 extra_keys=(super+Page_Down) menu_key=alt+F3 ;;
+i3) next_key=alt+2 send_key=alt+shift+2 extra_keys=(alt+shift+minus) ;;
+icewm) next_key=ctrl+alt+Right ;;
+fluxbox) next_key=ctrl+F2 ;;
+esac
+desktop() { xprop -root _NET_CURRENT_DESKTOP | awk '/=/ {print $NF}'; }
+focus_on_cover() { xdotool getwindowfocus getwindowname 2>/dev/null | grep -qx 'Form1'; }
+# wm_command WHAT COMMAND...: runs it, watching the screen from just before.
+wm_command() {
+    local what=$1 took
+    shift
+    took=$("$covered" "$blue" 1000 3000 1920x1080+0+0 1920x1080+1920+0 -- "$@") || {
+        shot
+        keep "$what"
+        fail "not covered after $what ($*): $took"
+    }
+    until_true 3 focus_on_cover || fail "the focus is not on a cover after $what: $(xdotool getwindowfocus getwindowname 2>&1)"
+    echo "$what: $took"
+}
+if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
+    start 0
+    xmessage -geometry +300+200 "a window on the first workspace" >/dev/null 2>&1 &
+    pids+=($!)
+    sleep 0.5
+    first=$(desktop)
+    if [ -n "$next_key" ]; then
+        wm_command "the next workspace by key ($next_key)" xdotool key "$next_key"
+        echo "  workspace $first -> $(desktop)"
+        [ "$(desktop)" != "$first" ] || echo "  (the key did not change the workspace here)"
+    fi
+    wm_command "wmctrl -s 0" wmctrl -s 0
+    if [ "$(xprop -root _NET_NUMBER_OF_DESKTOPS | awk '/=/ {print $NF}')" -ge 2 ]; then
+        wm_command "wmctrl -s 1" wmctrl -s 1
+        [ "$(desktop)" = 1 ] || fail "wmctrl -s 1 did not change the workspace (now $(desktop))"
+        wm_command "wmctrl -s 0 again" wmctrl -s 0
+    fi
+    wm_command "show desktop (wmctrl -k on)" wmctrl -k on
+    wm_command "show desktop off (wmctrl -k off)" wmctrl -k off
+    for cover in $(xdotool search --onlyvisible --name '^Form1$'); do
+        wm_command "minimise (xdotool windowminimize)" xdotool windowminimize "$cover"
+        wm_command "full screen toggled (wmctrl -i -r)" wmctrl -i -r "$cover" -b toggle,fullscreen
+        wm_command "maximised toggled (wmctrl -i -r)" wmctrl -i -r "$cover" -b toggle,maximized_vert,maximized_horz
+    done
+    wm_command "full screen toggled (wmctrl -r :ACTIVE:)" wmctrl -r :ACTIVE: -b toggle,fullscreen
+    [ -n "$send_key" ] && wm_command "move to the next workspace by key ($send_key)" xdotool key "$send_key"
+    for key in "${extra_keys[@]}"; do wm_command "the key $key" xdotool key "$key"; done
+    if [ -n "$menu_key" ]; then
+        wm_command "the window menu ($menu_key)" xdotool key "$menu_key"
+        # Its own key grab may take one Esc to close the menu; the next one ends the program.
+        xdotool key Escape
+        sleep 0.5
+        if ! running; then
+            wait "$app_pid" || fail "the program ended with status $? after the window menu"
+            app_pid=
+            echo "Esc ends it after the window manager's own commands (the menu took no key)"
+        fi
+    fi
+    [ -n "$app_pid" ] && ends_with_esc "the window manager's own commands"
+fi
 
 # Monitors removed and added while running.
 start 0

@@ -96,10 +96,12 @@ copy_program() {
 window_up() { xdotool search --onlyvisible --name '^Form1$'; }
 notice_up() { xdotool search --onlyvisible --name '^Pavonel$'; }
 notice_gone() { ! notice_up; }
-# Override-redirect popups are the menu: count the mapped ones of the root's children.
+# Override-redirect popups other than the covers (which are override-redirect on X11 too) are
+# the menu: count the mapped ones of the root's children.
 popups() { xwininfo -root -children | awk '/^ +0x/ {print $1}' | while read -r id; do
         xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' &&
-            xwininfo -id "$id" | grep -q 'IsViewable' && echo "$id"
+            xwininfo -id "$id" | grep -q 'IsViewable' &&
+            ! xprop -id "$id" WM_NAME | grep -q '"Form1"\|"frmMain"' && echo "$id"
     done | wc -l; }
 menu_open() { [ "$(popups)" -gt 0 ]; }
 menu_closed() { [ "$(popups)" -eq 0 ]; }

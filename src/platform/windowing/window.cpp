@@ -33,6 +33,8 @@ public:
     Registry() {
         if (!qGuiApp)
             return;
+        // Clicks land on a cover's controls as often as on the cover.
+        qGuiApp->installEventFilter(this);
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) {
             for (const auto& c : m_covers)
                 if (c && w && c->windowHandle() == w && m_current != c) {
@@ -53,15 +55,12 @@ public:
         if (std::find(m_covers.begin(), m_covers.end(), w) != m_covers.end())
             return;
         m_covers.push_back(w);
-        w->installEventFilter(this);
         connect(w, &QObject::destroyed, this, [this] { tell(); });
         tell();
     }
 
     void remove(QWidget* w) {
         m_covers.erase(std::remove(m_covers.begin(), m_covers.end(), w), m_covers.end());
-        if (w)
-            w->removeEventFilter(this);
         tell();
     }
 
@@ -78,13 +77,23 @@ public:
         return list;
     }
 
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && isCover(watched))
             tell();
+        // A click gives a cover the focus, as a window manager would give a window it manages.
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+            QWidget* w = static_cast<QWidget*>(watched)->window();
+            if (!w->isActiveWindow() && isCover(w))
+                windowSystem().focus(w);
+        }
         return false;
     }
 
 private:
+    bool isCover(const QObject* o) const {
+        return std::find(m_covers.begin(), m_covers.end(), o) != m_covers.end();
+    }
+
     void tell() {
         const auto list = shown();
         windowSystem().coversChanged(list);

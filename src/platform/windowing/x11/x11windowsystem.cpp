@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -71,6 +72,11 @@ public:
         m_currentDesktop = internAtom(m_c, "_NET_CURRENT_DESKTOP");
         m_strut = internAtom(m_c, "_NET_WM_STRUT");
         m_strutPartial = internAtom(m_c, "_NET_WM_STRUT_PARTIAL");
+        m_pid = internAtom(m_c, "_NET_WM_PID");
+        // XWayland names its outputs after itself.
+        for (QScreen* s : QGuiApplication::screens())
+            if (s->name().startsWith(QLatin1String("XWAYLAND")))
+                m_overrideRedirect = false;
         // Windows mapped, moved or restacked on the root, and the window manager's notes there
         // (the active window, the work area).
         const std::uint32_t mask =
@@ -86,12 +92,6 @@ public:
         }
         connect(&m_restack, &QTimer::timeout, this, &X11WindowSystem::restack);
         connect(&m_focusCheck, &QTimer::timeout, this, &X11WindowSystem::checkFocus);
-        // Long enough for the window manager to have carried out the last request.
-        m_verify.setSingleShot(true);
-        m_verify.setInterval(150);
-        connect(&m_verify, &QTimer::timeout, this, &X11WindowSystem::verifyPlaces);
-        m_state = internAtom(m_c, "_NET_WM_STATE");
-        m_fullScreen = internAtom(m_c, "_NET_WM_STATE_FULLSCREEN");
         // Events read along with a reply of ours wait in xcb's queue, where the socket says
         // nothing of them; looking there costs no system call.
         connect(QCoreApplication::eventDispatcher(), &QAbstractEventDispatcher::aboutToBlock, this,
@@ -99,7 +99,19 @@ public:
     }
     ~X11WindowSystem() override { xcb_disconnect(m_c); }
 
-    void beforeMap(QWidget* w) override { addSkipTaskbarState(m_qt, xcb_window_t(w->winId())); }
+    void beforeMap(QWidget* w) override {
+        const auto id = xcb_window_t(w->winId());
+        addSkipTaskbarState(m_qt, id);
+        // A compositor casts the shadows of other override-redirect windows (menus) from a
+        // cover too, onto the monitor beside it; a desktop's window has none.
+        if (w->windowFlags() & Qt::BypassWindowManagerHint) {
+            const xcb_atom_t desktop = internAtom(m_qt, "_NET_WM_WINDOW_TYPE_DESKTOP");
+            xcb_change_property(m_qt, XCB_PROP_MODE_REPLACE, id,
+                                internAtom(m_qt, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                                &desktop);
+            xcb_flush(m_qt);
+        }
+    }
 
     void coversChanged(const std::vector<QWidget*>& covers) override {
         std::vector<QPointer<QWidget>> list(covers.begin(), covers.end());
@@ -116,9 +128,28 @@ public:
         m_restack.start();
     }
 
-    void placed(QWidget* w, const QRect& geometry) override {
-        m_wanted[w] = {w, geometry, 0};
-        m_verify.start();
+    // The covers are override-redirect windows, as screen savers' are: no window manager moves,
+    // iconifies, unmaps (workspaces, show desktop), resizes or restacks them, and none puts them
+    // on a monitor of its choosing. What it cannot do is keep them on top and give them the
+    // focus: restack and checkFocus do that.
+    // Not on XWayland, where the Wayland compositor gives an override-redirect window no keys
+    // after a pop-up has had them: there they stay the compositor's managed windows.
+    void makeCover(QWidget* w) override {
+        WindowSystem::makeCover(w);
+        if (m_overrideRedirect)
+            w->setWindowFlag(Qt::BypassWindowManagerHint, true);
+    }
+
+    void coverMonitor(QWidget* w, const QRect& geometry) override {
+        if (!m_overrideRedirect)
+            return WindowSystem::coverMonitor(w, geometry);
+        if (geometry.isEmpty())
+            return;
+        if (QWindow* handle = w->windowHandle())
+            for (QScreen* s : QGuiApplication::screens())
+                if (s->geometry() == geometry)
+                    handle->setScreen(s);
+        w->setGeometry(geometry);
     }
 
     void focus(QWidget* w) override {
@@ -128,8 +159,11 @@ public:
         w->activateWindow();
         // ... and the focus is there at once, whatever it makes of the request. This is no
         // grab: the next click or the window manager's keys move the focus as ever.
-        xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(w->winId()),
-                            XCB_CURRENT_TIME);
+        const auto id = xcb_window_t(w->winId());
+        xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+        // An X server inside a Wayland compositor (XWayland) gets the keys only where the
+        // compositor sends them: it hears the request that a pager would make.
+        askActive(id);
         xcb_flush(m_c);
     }
 
@@ -194,17 +228,16 @@ private:
     void handle(xcb_generic_event_t* e) {
         switch (e->response_type & 0x7f) {
         case XCB_CONFIGURE_NOTIFY:
-            // The window manager may have moved a cover (monitors changed).
-            if (!m_wanted.empty() && !m_verify.isActive())
-                m_verify.start();
-            [[fallthrough]];
         case XCB_MAP_NOTIFY:
+        case XCB_UNMAP_NOTIFY:
         case XCB_CIRCULATE_NOTIFY:
             if (!m_covers.empty())
                 m_restack.start();
             break;
         case XCB_REPARENT_NOTIFY:
+        case XCB_DESTROY_NOTIFY:
             m_frames.clear();
+            m_ownFrames.clear();
             if (!m_covers.empty())
                 m_restack.start();
             break;
@@ -266,22 +299,65 @@ private:
         return at;
     }
 
-    // Puts every cover back above every other window: override-redirect pop-ups go below the
-    // covers (no window manager can restack them), and the covers are raised above managed
-    // windows; then the program's own dialogs and menus above the covers again.
+    // Whether the child of the root frame holds a window of this process: one of Qt's, or one
+    // that a toolkit of its own put up (GTK's file chooser through the platform theme), known by
+    // its _NET_WM_PID. Looked at once per frame.
+    // Returns that window, or none.
+    xcb_window_t ownClient(xcb_window_t frame,
+                           const std::map<xcb_window_t, xcb_window_t>& qtFrames) {
+        if (const auto qt = qtFrames.find(frame); qt != qtFrames.end())
+            return qt->second;
+        const auto known = m_ownFrames.find(frame);
+        if (known != m_ownFrames.end())
+            return known->second;
+        // The client lies at most a few levels down (frame, wrapper, client).
+        xcb_window_t own = XCB_WINDOW_NONE;
+        std::vector<xcb_window_t> level{frame};
+        for (int depth = 0; depth < 3 && own == XCB_WINDOW_NONE && !level.empty(); ++depth) {
+            std::vector<xcb_get_property_cookie_t> pids;
+            std::vector<xcb_query_tree_cookie_t> trees;
+            for (xcb_window_t w : level) {
+                pids.push_back(xcb_get_property(m_c, 0, w, m_pid, XCB_ATOM_CARDINAL, 0, 1));
+                trees.push_back(xcb_query_tree(m_c, w));
+            }
+            std::vector<xcb_window_t> next;
+            for (std::size_t k = 0; k < level.size(); ++k) {
+                Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(m_c, pids[k], nullptr));
+                if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) == 4 &&
+                    *static_cast<std::uint32_t*>(xcb_get_property_value(pid.get())) ==
+                        std::uint32_t(QCoreApplication::applicationPid()))
+                    own = level[k];
+                Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_c, trees[k], nullptr));
+                if (tree) {
+                    const xcb_window_t* kids = xcb_query_tree_children(tree.get());
+                    next.insert(next.end(), kids,
+                                kids + xcb_query_tree_children_length(tree.get()));
+                }
+            }
+            level = std::move(next);
+        }
+        m_ownFrames[frame] = own;
+        return own;
+    }
+
+    // Puts the covers above every other window and beneath the program's own (dialogs, menus,
+    // GTK's file chooser). The covers are the only windows here whose place no window manager
+    // takes over, so they are what moves: just above the highest window that must lie beneath
+    // them. A window of another program that covers a whole monitor without the window
+    // manager (a screen locker's, a screensaver's) stays above them.
     void restack() {
-        std::vector<xcb_window_t> coverFrames;
+        std::set<xcb_window_t> covers;
         std::vector<QRect> coverRects;
         for (const auto& c : m_covers)
             if (c && c->isVisible()) {
-                coverFrames.push_back(frameOf(xcb_window_t(c->winId())));
+                covers.insert(frameOf(xcb_window_t(c->winId())));
                 coverRects.push_back(c->geometry());
             }
-        if (coverFrames.empty())
+        if (covers.empty())
             return;
-        std::set<xcb_window_t> ours;
+        std::map<xcb_window_t, xcb_window_t> qtFrames;
         for (xcb_window_t w : ownWindows())
-            ours.insert(frameOf(w));
+            qtFrames[frameOf(w)] = w;
 
         Reply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_root), nullptr));
@@ -289,31 +365,29 @@ private:
             return;
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         const int count = xcb_query_tree_children_length(tree.get());
-        int lowest = -1;
-        for (int i = 0; i < count && lowest < 0; ++i)
-            if (std::find(coverFrames.begin(), coverFrames.end(), children[i]) != coverFrames.end())
-                lowest = i;
-        if (lowest < 0)
-            return;
 
-        // Every request first, then the replies: one round trip for all the windows above.
-        struct Above {
-            xcb_window_t id;
+        // Every request first, then the replies: one round trip for all the windows.
+        struct Child {
             xcb_get_window_attributes_cookie_t attributes;
             xcb_get_geometry_cookie_t geometry;
         };
-        std::vector<Above> above;
-        for (int i = lowest + 1; i < count; ++i) {
-            if (ours.count(children[i]))
-                continue;
-            above.push_back({children[i], xcb_get_window_attributes(m_c, children[i]),
-                             xcb_get_geometry(m_c, children[i])});
-        }
-        bool raiseCovers = false, lowered = false;
-        for (const Above& a : above) {
+        std::vector<Child> asked;
+        asked.reserve(std::size_t(count));
+        for (int i = 0; i < count; ++i)
+            asked.push_back(
+                {xcb_get_window_attributes(m_c, children[i]), xcb_get_geometry(m_c, children[i])});
+        enum Kind { Other, Cover, Own, Beneath };
+        std::set<xcb_window_t> dialogs;
+        std::vector<Kind> kinds(std::size_t(count), Other);
+        for (int i = 0; i < count; ++i) {
             Reply<xcb_get_window_attributes_reply_t> attr(
-                xcb_get_window_attributes_reply(m_c, a.attributes, nullptr));
-            Reply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(m_c, a.geometry, nullptr));
+                xcb_get_window_attributes_reply(m_c, asked[i].attributes, nullptr));
+            Reply<xcb_get_geometry_reply_t> geo(
+                xcb_get_geometry_reply(m_c, asked[i].geometry, nullptr));
+            if (covers.count(children[i])) {
+                kinds[i] = Cover;
+                continue;
+            }
             if (!attr || !geo || attr->map_state != XCB_MAP_STATE_VIEWABLE ||
                 attr->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
                 continue;
@@ -322,34 +396,93 @@ private:
             if (std::none_of(coverRects.begin(), coverRects.end(),
                              [&](const QRect& c) { return c.intersects(r); }))
                 continue;
-            if (attr->override_redirect) {
-                // One that covers a whole monitor is no pop-up but a screen locker's or a
-                // screensaver's window: the desktop's own lock must stay in sight.
-                if (std::any_of(coverRects.begin(), coverRects.end(),
-                                [&](const QRect& c) { return r.contains(c); }))
-                    continue;
-                lowered = true;
-                const std::uint32_t values[] = {children[lowest], XCB_STACK_MODE_BELOW};
-                xcb_configure_window(
-                    m_c, a.id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
-            } else {
-                raiseCovers = true;
+            if (const xcb_window_t client = ownClient(children[i], qtFrames)) {
+                kinds[i] = Own;
+                if (!attr->override_redirect)
+                    dialogs.insert(client);
+            } else if (!attr->override_redirect ||
+                       std::none_of(coverRects.begin(), coverRects.end(),
+                                    [&](const QRect& c) { return r.contains(c); }))
+                kinds[i] = Beneath;
+        }
+        activateNew(dialogs);
+        int highestBeneath = -1, lowestCover = count, highestCover = -1;
+        for (int i = 0; i < count; ++i) {
+            if (kinds[i] == Beneath)
+                highestBeneath = i;
+            if (kinds[i] == Cover) {
+                lowestCover = std::min(lowestCover, i);
+                highestCover = i;
             }
         }
-        if (raiseCovers || lowered)
-            pace();
-        if (raiseCovers) {
-            // Without a window manager this restacks at once; with one it is a request that
-            // the manager carries out within the covers' layer.
-            const std::uint32_t top = XCB_STACK_MODE_ABOVE;
-            for (auto it = m_covers.rbegin(); it != m_covers.rend(); ++it)
-                if (*it && (*it)->isVisible())
-                    xcb_configure_window(m_c, xcb_window_t((*it)->winId()),
-                                         XCB_CONFIG_WINDOW_STACK_MODE, &top);
-            raiseOwnDialogs();
-            m_focusCheck.start();
+        if (highestCover < 0)
+            return;
+        // The lowest of the program's own windows above every window that must lie beneath.
+        int lowestOwn = -1;
+        for (int i = highestBeneath + 1; i < count && lowestOwn < 0; ++i)
+            if (kinds[i] == Own)
+                lowestOwn = i;
+        // Own windows below a window that must lie beneath the covers: the window manager is
+        // asked to raise them, and the covers go above that window all the same.
+        bool ownHidden = false;
+        for (int i = 0; i < highestBeneath; ++i)
+            ownHidden = ownHidden || kinds[i] == Own;
+        const bool coverLow = lowestCover < highestBeneath;
+        const bool coverHigh = lowestOwn >= 0 && highestCover > lowestOwn;
+        if (!coverLow && !coverHigh && !ownHidden)
+            return;
+        pace();
+        std::uint32_t values[2];
+        std::uint16_t mask = XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE;
+        if (highestBeneath >= 0) {
+            values[0] = children[highestBeneath];
+            values[1] = XCB_STACK_MODE_ABOVE;
+        } else if (lowestOwn >= 0) {
+            values[0] = children[lowestOwn];
+            values[1] = XCB_STACK_MODE_BELOW;
+        } else {
+            mask = XCB_CONFIG_WINDOW_STACK_MODE;
+            values[0] = XCB_STACK_MODE_ABOVE;
         }
+        if ((coverLow || coverHigh) && m_overrideRedirect) {
+            for (xcb_window_t c : covers)
+                if (c != values[0])
+                    xcb_configure_window(m_c, c, mask, values);
+        } else if (coverLow || coverHigh) {
+            // A request the compositor carries out as it sees fit.
+            const std::uint32_t top = XCB_STACK_MODE_ABOVE;
+            for (const auto& c : m_covers)
+                if (c && c->isVisible())
+                    xcb_configure_window(m_c, xcb_window_t(c->winId()),
+                                         XCB_CONFIG_WINDOW_STACK_MODE, &top);
+        }
+        if (ownHidden)
+            raiseOwnDialogs();
+        m_focusCheck.start();
         xcb_flush(m_c);
+    }
+
+    // A window manager that never saw the covers take the focus may leave a dialog of the
+    // program's unfocused (kwin does), so that its keys and close box do not reach it: each one
+    // just mapped is asked for as the user's choice, as a pager or taskbar would.
+    void activateNew(const std::set<xcb_window_t>& dialogs) {
+        for (xcb_window_t d : dialogs)
+            if (!m_dialogs.count(d))
+                askActive(d);
+        m_dialogs = dialogs;
+    }
+
+    void askActive(xcb_window_t w) {
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = w;
+        m.type = m_activeWindow;
+        m.data.data32[0] = 2; // from a pager: the user's own request
+        m.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_c, 0, m_root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&m));
     }
 
     // Another program that puts itself on top whenever anything moves (another cover, say)
@@ -363,7 +496,8 @@ private:
         m_restack.setInterval(++m_restacks > 20 ? 250 : 0);
     }
 
-    // The program's windows that are no covers (dialogs, menus) go above the covers again.
+    // The window manager is asked to raise the program's windows that are no covers (dialogs);
+    // it does so within their layer.
     void raiseOwnDialogs() {
         std::set<xcb_window_t> coverIds;
         for (const auto& c : m_covers)
@@ -378,7 +512,8 @@ private:
     }
 
     // When the focus has left the program for a window the covers hide (or for none), the
-    // cover the user was at takes it back.
+    // cover the user was at takes it back. The program's own windows keep it, whichever toolkit
+    // made them.
     void checkFocus() {
         QWidget* cover = nullptr;
         for (const auto& c : m_covers)
@@ -395,65 +530,15 @@ private:
         const std::set<xcb_window_t> ours = ownWindows();
         if (ours.count(reply->focus))
             return;
-        focus(cover);
-    }
-
-    // Covers that do not stand where they were put are moved there again: out of the full-screen
-    // state, to the monitor, into it again, as a person would drag a window over. A few tries
-    // per request, so that a window manager with other ideas is not fought for ever.
-    void verifyPlaces() {
-        bool again = false;
-        for (auto it = m_wanted.begin(); it != m_wanted.end();) {
-            QWidget* w = it->second.widget;
-            if (!w || !w->isVisible()) {
-                it = m_wanted.erase(it);
-                continue;
-            }
-            Wanted& want = it->second;
-            const auto id = xcb_window_t(w->winId());
-            Reply<xcb_get_geometry_reply_t> geo(
-                xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, id), nullptr));
-            Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
-                m_c, xcb_translate_coordinates(m_c, id, m_root, 0, 0), nullptr));
-            if (!geo || !at) {
-                ++it;
-                continue;
-            }
-            const QRect now(at->dst_x, at->dst_y, geo->width, geo->height);
-            if (now == want.geometry || want.tries >= 5) {
-                ++it;
-                continue;
-            }
-            ++want.tries;
-            again = true;
-            setFullScreen(id, false);
-            const std::uint32_t values[] = {
-                std::uint32_t(want.geometry.x()), std::uint32_t(want.geometry.y()),
-                std::uint32_t(want.geometry.width()), std::uint32_t(want.geometry.height())};
-            xcb_configure_window(m_c, id,
-                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
-                                     XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                                 values);
-            setFullScreen(id, true);
-            ++it;
+        if (reply->focus != XCB_WINDOW_NONE && reply->focus != m_root &&
+            reply->focus != XCB_INPUT_FOCUS_POINTER_ROOT) {
+            std::map<xcb_window_t, xcb_window_t> qtFrames;
+            for (xcb_window_t w : ours)
+                qtFrames[frameOf(w)] = w;
+            if (ownClient(frameOf(reply->focus), qtFrames))
+                return;
         }
-        xcb_flush(m_c);
-        if (again)
-            m_verify.start();
-    }
-
-    void setFullScreen(xcb_window_t id, bool on) {
-        xcb_client_message_event_t m{};
-        m.response_type = XCB_CLIENT_MESSAGE;
-        m.format = 32;
-        m.window = id;
-        m.type = m_state;
-        m.data.data32[0] = on ? 1 : 0; // add, remove
-        m.data.data32[1] = m_fullScreen;
-        m.data.data32[3] = 1; // from an application
-        xcb_send_event(m_c, 0, m_root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&m));
+        focus(cover);
     }
 
     void readStruts() {
@@ -527,16 +612,14 @@ private:
                m_clientList = XCB_ATOM_NONE, m_strut = XCB_ATOM_NONE,
                m_strutPartial = XCB_ATOM_NONE, m_currentDesktop = XCB_ATOM_NONE;
     QSocketNotifier* m_notifier = nullptr;
-    QTimer m_restack, m_focusCheck, m_verify;
+    QTimer m_restack, m_focusCheck;
     QElapsedTimer m_pacing;
     int m_restacks = 0;
-    xcb_atom_t m_state = XCB_ATOM_NONE, m_fullScreen = XCB_ATOM_NONE;
-    struct Wanted {
-        QPointer<QWidget> widget;
-        QRect geometry;
-        int tries = 0;
-    };
-    std::map<QWidget*, Wanted> m_wanted;
+    xcb_atom_t m_pid = XCB_ATOM_NONE;
+    bool m_overrideRedirect = true; // the covers are override-redirect windows
+    // Children of the root, by whether they hold a window of this process.
+    std::map<xcb_window_t, xcb_window_t> m_ownFrames;
+    std::set<xcb_window_t> m_dialogs;        // the program's managed windows shown now
     std::vector<QPointer<QWidget>> m_covers; // the one the user is at first
     std::set<xcb_window_t> m_watched;
     std::map<xcb_window_t, xcb_window_t> m_frames;
