@@ -229,11 +229,15 @@ overrides() {
             xwininfo -id "$id" | grep -q 'IsViewable' && echo "$id"
     done
 }
-before_menu=$(overrides)
+before_menu=$(overrides | sort)
 menu_at 2880 540
 echo "a right click on B opens the menu on B"
+menus=$(comm -13 <(echo "$before_menu") <(overrides | sort))
 xdotool key Escape # closes the menu only
-menu_gone() { [ "$(overrides)" = "$before_menu" ]; }
+menu_gone() {
+    for id in $menus; do xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && return 1; done
+    return 0
+}
 until_true 20 menu_gone || fail "Esc did not close the menu"
 kill -0 "$app_pid" 2>/dev/null || fail "Esc on the open menu ended the program"
 xdotool mousemove 2880 700 click 1
