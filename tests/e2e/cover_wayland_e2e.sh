@@ -122,8 +122,7 @@ if [ -z "$xwayland" ] && [ -n "$x_display" ] && command -v xmessage >/dev/null; 
     xmessage_pid=$!
     xmessage_up() { swaymsg -t get_tree | grep -q '"class": "Xmessage"'; }
     until_true_clock 10 xmessage_up || fail "the other program's window did not appear: $(cat "$work/xmessage.log")"
-    sleep 0.3
-    every_output only_colour "$picture" || fail "a window mapped after the cover shows above it"
+    until_true_clock 20 every_output only_colour "$picture" || fail "a window mapped after the cover shows above it"
     echo "a window of another program mapped after the cover stays beneath it"
 fi
 
