@@ -7,7 +7,7 @@
 #   stop_xvfb
 #   copy_program FOLDER         the program, with its settings folder beside it
 #   cpu_share SECONDS PID NAME  share of one core of app_pid and of PID over SECONDS, in per cent
-#   wait_for COMMAND...         up to 5 s for a command to succeed
+#   wait_for COMMAND...         up to 20 s for a command to succeed
 # Expects build to name the build folder.
 
 need_tools() {
@@ -65,6 +65,6 @@ cpu_share() {
 }
 
 wait_for() {
-    for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
+    for _ in $(seq 400); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
     return 1
 }

@@ -1,6 +1,6 @@
 // The profile engine on any file: every call at buffer sizes 0..64 and a large one; no count
-// past the buffer, every list ended by two NULs, and a write of one key leaves every other key
-// of every section readable with its value.
+// past the buffer, every list of items ended by two NULs, and a write of one key leaves every other
+// key of every section readable with its value.
 //
 // Input: size byte, section piece, key piece, value piece, then the file's bytes.
 #include "fuzzinput.h"
@@ -54,8 +54,9 @@ template <typename Call> QByteArray checkedList(std::uint32_t size, Call call) {
     }
     FUZZ_CHECK(n < size);
     FUZZ_CHECK(buffer[n] == '\0');
-    if (size >= 2)
-        FUZZ_CHECK((n > 0 && buffer[n - 1] == '\0') || buffer[n + 1] == '\0');
+    // A list of items ends with two NULs: the last item's and the list's, or the two of a cut.
+    if (size >= 2 && n > 0)
+        FUZZ_CHECK(buffer[n - 1] == '\0' || buffer[n + 1] == '\0');
     return QByteArray(buffer.get(), n);
 }
 
@@ -126,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The write: refused when a name or value holds a line break, and then nothing changes.
     const QByteArray k = parse::trimBlanks(parse::cutAtNul(key)).toByteArray();
-    const QByteArray s = parse::trimBlanks(parse::cutAtNul(section)).toByteArray();
+    const QByteArray s = parse::cutAtNul(section).toByteArray(); // sections match as given
     auto holdsBreak = [](const QByteArray& v) {
         const QByteArrayView c = parse::cutAtNul(v);
         return c.contains('\r') || c.contains('\n');
@@ -142,8 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     for (const auto& [where, v] : before) {
-        if (parse::namesEqual(parse::trimBlanks(where.first), s) &&
-            parse::namesEqual(where.second, k))
+        if (parse::namesEqual(where.first, s) && parse::namesEqual(where.second, k))
             continue;
         auto it = after.find(where);
         FUZZ_CHECK(it != after.end());

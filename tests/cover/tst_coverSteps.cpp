@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -38,23 +39,38 @@ bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1Stri
 // Whether the window system shows what the program drew, so that a screenshot can be compared.
 bool onScreen() { return onX11() || onWayland(); }
 
-// What the window system shows of the window now. On Wayland a screenshot of the output the
-// window covers, from its top-left corner: grim's, or what the command in PAVONEL_TEST_SHOT
-// writes (a compositor drawing into an X window).
-QImage shown(QWidget& w) {
+// What the window system shows of the window (or of part of it) now. On Wayland a screenshot of
+// the output the window covers, from its top-left corner: grim's, or what the command in
+// PAVONEL_TEST_SHOT writes (a compositor drawing into an X window). What went out last is shown
+// at one of the compositor's next frames, later on a loaded machine: given what it should show,
+// the shot is taken again until it does, for at most 10 s.
+QImage shown(QWidget& w, const QImage& expected = {}, const QRect& part = {}) {
+    const auto take = [&] {
+        QImage shot;
+        if (!onWayland()) {
+            shot = w.screen()->grabWindow(w.winId()).toImage();
+        } else {
+            QStringList command = QProcess::splitCommand(
+                qEnvironmentVariable("PAVONEL_TEST_SHOT", QStringLiteral("grim -t ppm -")));
+            QProcess shooter;
+            shooter.start(command.takeFirst(), command);
+            if (!shooter.waitForFinished(10000) || shooter.exitCode() != 0)
+                return QImage();
+            shot.loadFromData(shooter.readAllStandardOutput());
+            shot = shot.copy(QRect(QPoint(0, 0), w.size()));
+        }
+        shot = shot.convertToFormat(QImage::Format_RGB32);
+        return part.isValid() ? shot.copy(part) : shot;
+    };
     if (!onWayland())
-        return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    // What went out last is shown at the compositor's next frame.
-    QTest::qWait(60);
-    QStringList command = QProcess::splitCommand(
-        qEnvironmentVariable("PAVONEL_TEST_SHOT", QStringLiteral("grim -t ppm -")));
-    QProcess shooter;
-    shooter.start(command.takeFirst(), command);
-    if (!shooter.waitForFinished(10000) || shooter.exitCode() != 0)
-        return QImage();
-    QImage shot;
-    shot.loadFromData(shooter.readAllStandardOutput());
-    return shot.copy(QRect(QPoint(0, 0), w.size())).convertToFormat(QImage::Format_RGB32);
+        return take();
+    QDeadlineTimer deadline(10000);
+    QImage image;
+    do {
+        QTest::qWait(20);
+        image = take();
+    } while (!expected.isNull() && image != expected && !deadline.hasExpired());
+    return image;
 }
 
 // The program's mappings of the star field's shared buffers.
@@ -165,8 +181,8 @@ private slots:
         f.timStar->stop(); // stepped by hand below
         QCoreApplication::processEvents();
         {
-            const QImage image = shown(f);
             const QImage expected = fresh();
+            const QImage image = shown(f, expected);
             QVERIFY2(image == expected, qPrintable(firstDifference(image, expected)));
         }
         // 400 steps take the fastest dots past the left edge and back in, and slower ones past
@@ -178,8 +194,8 @@ private slots:
                 exposeOver(QRect(f.lblStar[3].rect().topLeft() - QPoint(100, 20), QSize(400, 80)));
             if (step % 25 != 0)
                 continue;
-            const QImage image = shown(f);
             const QImage expected = fresh();
+            const QImage image = shown(f, expected);
             QVERIFY2(
                 image == expected,
                 qPrintable(
@@ -205,8 +221,8 @@ private slots:
             const int held = spriteBuffers();
             QVERIFY2(held >= 1 && held <= 3, qPrintable(QString::number(held)));
             if (round % 4 == 0) {
-                const QImage image = shown(f);
                 const QImage expected = fixture::freshStarField(f);
+                const QImage image = shown(f, expected);
                 QVERIFY2(image == expected, qPrintable(QStringLiteral("round %1, %2")
                                                            .arg(round)
                                                            .arg(firstDifference(image, expected))));
@@ -252,7 +268,7 @@ private slots:
             QPainter p(&expected);
             p.drawPixmap(f.lblText->pos() - band.topLeft(), f.lblText->pixmap());
             p.end();
-            const QImage image = shown(f).copy(band);
+            const QImage image = shown(f, expected, band);
             if (image == expected)
                 return true;
             qWarning("%s, %s", qPrintable(when), qPrintable(firstDifference(image, expected)));
@@ -337,13 +353,13 @@ private slots:
             }
             if (step % 50 != 0)
                 continue;
-            const QImage image = shown(f);
             const QImage expected = freshCover(f, path);
+            const QImage image = shown(f, expected);
             QVERIFY2(
                 image == expected,
                 qPrintable(
                     QStringLiteral("step %1, %2").arg(step).arg(firstDifference(image, expected))));
-            const QImage other = shown(*c);
+            const QImage other = shown(*c, companion);
             QVERIFY2(other == companion, qPrintable(QStringLiteral("companion, step %1, %2")
                                                         .arg(step)
                                                         .arg(firstDifference(other, companion))));

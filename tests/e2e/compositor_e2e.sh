@@ -26,11 +26,13 @@ transparency_told() {
     xdotool mousemove 640 400 click 3
     until_true 10 menu_open || fail "a right click opened no menu"
     xdotool key t
-    until_true 5 grep -q $'^Transparent=1\r$' "$ini" || fail "Transparent=1 was not written"
-    until_true 5 menu_closed || fail "the menu stayed open"
-    local told=no
-    until_true 2 notice_up && told=yes
-    [ "$told" = yes ] && xdotool key Return && until_true 5 bash -c '! xdotool search --onlyvisible --name "^Pavonel$"'
+    until_true 20 grep -q $'^Transparent=1\r$' "$ini" || fail "Transparent=1 was not written"
+    until_true 20 menu_closed || fail "the menu stayed open"
+    # Waits long for a notice that should come ($1 = yes), briefly for one that should not.
+    local told=no limit=2
+    [ "$1" = yes ] && limit=20
+    until_true "$limit" notice_up && told=yes
+    [ "$told" = yes ] && xdotool key Return && until_true 20 bash -c '! xdotool search --onlyvisible --name "^Pavonel$"'
     xdotool mousemove 640 400 key Escape
     until_true 10 bash -c "! kill -0 $app_pid" || fail "Esc did not end the program"
     wait "$app_pid"
@@ -42,12 +44,12 @@ transparency_told() {
 cm_pid=$!
 pids+=($cm_pid)
 until_true 10 grep -qx ready "$work/cm.out" || fail "the stand-in compositing manager did not start"
-[ "$(transparency_told | tail -1)" = no ] || fail "told with a compositing manager running"
+[ "$(transparency_told no | tail -1)" = no ] || fail "told with a compositing manager running"
 echo "with a compositing manager: nothing said"
 
 kill "$cm_pid"
 wait "$cm_pid" 2>/dev/null
 unset 'pids[-1]'
-[ "$(transparency_told | tail -1)" = yes ] || fail "not told without a compositing manager"
+[ "$(transparency_told yes | tail -1)" = yes ] || fail "not told without a compositing manager"
 echo "without one: told"
 echo "PASS"

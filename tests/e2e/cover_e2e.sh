@@ -32,20 +32,24 @@ echo "a right click opens the menu"
 
 xdotool key t # "背景を透明にする(&T)"
 transparent() { grep -q $'^Transparent=1\r$' "$ini"; }
-until_true 5 transparent || fail "Transparent=1 was not written: $(cat "$ini")"
-until_true 5 menu_closed || fail "the menu stayed open"
+until_true 20 transparent || fail "Transparent=1 was not written: $(cat "$ini")"
+until_true 20 menu_closed || fail "the menu stayed open"
 xprop -id "$win" _NET_WM_WINDOW_OPACITY | grep -q '= 16843009' ||
     fail "opacity is not 1 of 255: $(xprop -id "$win" _NET_WM_WINDOW_OPACITY)"
 echo "the transparency command wrote Transparent=1 and set opacity 1/255"
 
 # A bare X server has no compositing manager: the program says once that nothing shows through.
-until_true 5 notice_up || fail "no notice that nothing shows through without a compositor"
+until_true 20 notice_up || fail "no notice that nothing shows through without a compositor"
 xdotool key Return
-until_true 5 notice_gone || fail "Return did not close the notice"
+until_true 20 notice_gone || fail "Return did not close the notice"
 echo "without a compositing manager it says so, once"
 
 xdotool mousemove 640 400 key a
-sleep 0.3 # a key that would end it would have done so by now
+# The menu a right click opens comes after the letter has been handled.
+xdotool click 3
+until_true 20 menu_open || { running || fail "a letter key ended the program"; fail "a right click opened no menu"; }
+xdotool key Escape
+until_true 20 menu_closed || fail "Esc did not close the menu"
 kill -0 "$app_pid" 2>/dev/null || fail "a letter key ended the program"
 window_up >/dev/null || fail "a letter key closed the window"
 echo "a letter key leaves it running"

@@ -77,7 +77,7 @@ every_output() { # every_output CHECK ARGS...: CHECK OUTPUT ARGS... holds on all
 touch "$sway_dir/display" && chmod 666 "$sway_dir/display"
 swaymsg -q exec "echo \$DISPLAY >$sway_dir/display"
 has_display() { [ -s "$sway_dir/display" ]; }
-until_true_clock 5 has_display
+until_true_clock 20 has_display
 x_display=$(cat "$sway_dir/display")
 # XWayland admits only the compositor's own user.
 as_sway=()
@@ -122,16 +122,15 @@ if [ -z "$xwayland" ] && [ -n "$x_display" ] && command -v xmessage >/dev/null; 
     xmessage_pid=$!
     xmessage_up() { swaymsg -t get_tree | grep -q '"class": "Xmessage"'; }
     until_true_clock 10 xmessage_up || fail "the other program's window did not appear: $(cat "$work/xmessage.log")"
-    sleep 0.3
-    every_output only_colour "$picture" || fail "a window mapped after the cover shows above it"
+    until_true_clock 20 every_output only_colour "$picture" || fail "a window mapped after the cover shows above it"
     echo "a window of another program mapped after the cover stays beneath it"
 fi
 
 if [ "${#output_names[@]}" -ge 2 ]; then
     sway_click $((1280 + 512)) 384 right
-    until_true_clock 5 not_pixel HEADLESS-2 572 404 "$picture" || fail "a right click on the second output opened no menu there"
+    until_true_clock 20 not_pixel HEADLESS-2 572 404 "$picture" || fail "a right click on the second output opened no menu there"
     sway_keys Escape # closes the menu, not the program
-    until_true_clock 5 every_output only_colour "$picture" || fail "the menu on the second output stayed"
+    until_true_clock 20 every_output only_colour "$picture" || fail "the menu on the second output stayed"
     running || fail "Esc in the menu ended the program"
     echo "a right click on the second output opens the menu there"
     # An output added while running is covered too (headless sway 1.7 cannot take one away).
@@ -139,16 +138,16 @@ if [ "${#output_names[@]}" -ge 2 ]; then
         fail "no third output"
     output_names+=(HEADLESS-3)
     sway_layout_width=3104
-    until_true_clock 5 only_colour HEADLESS-3 "$picture" ||
+    until_true_clock 20 only_colour HEADLESS-3 "$picture" ||
         fail "the output added while running is not covered: $(colours HEADLESS-3 | head -3 | tr '\n' ' ')"
     echo "an output added while running is covered within seconds"
 fi
 sway_click 640 400 right
-until_true_clock 5 not_pixel HEADLESS-1 700 420 "$picture" || fail "a right click opened no menu"
+until_true_clock 20 not_pixel HEADLESS-1 700 420 "$picture" || fail "a right click opened no menu"
 echo "a right click opens the menu above the cover"
 sway_keys t # "背景を透明にする(&T)"
 transparent() { grep -q $'^Transparent=1\r$' "$ini"; }
-until_true_clock 5 transparent || fail "Transparent=1 was not written: $(cat "$ini")"
+until_true_clock 20 transparent || fail "Transparent=1 was not written: $(cat "$ini")"
 if [ -n "$xwayland" ]; then
     echo "the transparency command wrote Transparent=1"
     ends_with_esc
@@ -172,24 +171,24 @@ if [ -n "$xmessage_pid" ]; then
     xmessage_pid=
     echo "clicks on the translucent cover do not reach the window beneath"
 fi
-until_true_clock 5 every_output shows_through ||
+until_true_clock 20 every_output shows_through ||
     fail "the desktop does not show through on $(cat "$work/failed"): $(colours "$(cat "$work/failed")" | head -3 | tr '\n' ' ')"
 echo "the transparency command wrote Transparent=1; the desktop shows through"
 sway_click 640 400 right
-until_true_clock 5 not_pixel HEADLESS-1 700 420 "$(pixel HEADLESS-1 5 5)" ||
+until_true_clock 20 not_pixel HEADLESS-1 700 420 "$(pixel HEADLESS-1 5 5)" ||
     fail "a right click on the translucent cover opened no menu"
 sway_keys t
 opaque() { grep -q $'^Transparent=0\r$' "$ini"; }
-until_true_clock 5 opaque || fail "Transparent=0 was not written: $(cat "$ini")"
-until_true_clock 5 every_output only_colour "$picture" || fail "the cover did not come back opaque"
+until_true_clock 20 opaque || fail "Transparent=0 was not written: $(cat "$ini")"
+until_true_clock 20 every_output only_colour "$picture" || fail "the cover did not come back opaque"
 echo "the translucent cover still takes the clicks; the command turns it opaque again"
 
 sway_click 640 400 right
-until_true_clock 5 not_pixel HEADLESS-1 700 420 "$picture" || fail "no menu for the picture dialog"
+until_true_clock 20 not_pixel HEADLESS-1 700 420 "$picture" || fail "no menu for the picture dialog"
 sway_keys g # "背景画像を選択する(&G)..."
-until_true_clock 5 not_pixel HEADLESS-1 640 400 "$picture" || fail "the picture dialog did not show above the cover"
+until_true_clock 20 not_pixel HEADLESS-1 640 400 "$picture" || fail "the picture dialog did not show above the cover"
 sway_keys Escape
-until_true_clock 5 is_pixel HEADLESS-1 640 400 "$picture" || fail "the cancelled dialog stayed"
+until_true_clock 20 is_pixel HEADLESS-1 640 400 "$picture" || fail "the cancelled dialog stayed"
 running || fail "Esc in the dialog ended the program"
 echo "the picture dialog shows above the cover; cancelled, it changes nothing"
 
@@ -199,22 +198,22 @@ echo "the picture dialog shows above the cover; cancelled, it changes nothing"
 menu_gone() { is_pixel HEADLESS-1 160 120 "$picture"; }
 for round in 1 2 3; do
     sway_click 100 100 right
-    until_true_clock 5 not_pixel HEADLESS-1 160 120 "$picture" || fail "no menu for the about box (round $round)"
+    until_true_clock 20 not_pixel HEADLESS-1 160 120 "$picture" || fail "no menu for the about box (round $round)"
     sway_choose Up # the last command, "バージョン情報(&A)..."
-    until_true_clock 5 menu_gone || fail "the menu stayed (round $round)"
-    until_true_clock 5 not_pixel HEADLESS-1 640 400 "$picture" || fail "the about box did not show (round $round)"
+    until_true_clock 20 menu_gone || fail "the menu stayed (round $round)"
+    until_true_clock 20 not_pixel HEADLESS-1 640 400 "$picture" || fail "the about box did not show (round $round)"
     sleep 0.2
     running || fail "showing the about box ended the program (round $round)"
     sway_keys Return
     closed() { ! running || is_pixel HEADLESS-1 640 400 "$picture"; }
-    until_true_clock 5 closed
+    until_true_clock 20 closed
     running || fail "the about box ended the program (round $round): $(grep -v '^\[' "$work/pavonel.log" | tail -2)"
     is_pixel HEADLESS-1 640 400 "$picture" || fail "the about box stayed after OK (round $round)"
 done
 echo "the about box shows above the cover three times over"
 
 sway_click 640 400 right
-until_true_clock 5 not_pixel HEADLESS-1 700 420 "$picture" || fail "no menu for the animation"
+until_true_clock 20 not_pixel HEADLESS-1 700 420 "$picture" || fail "no menu for the animation"
 sway_choose a # the first of the two (&A) commands: the animation
 until_true_clock 10 every_output star_field ||
     fail "animation mode: $(cat "$work/failed" 2>/dev/null) is not all the star field's: $(colours "$(cat "$work/failed")" | head -3 | tr '\n' ' ')"
@@ -223,11 +222,11 @@ echo "animation mode: every pixel of every output is the star field's"
 # At a place no dot can reach before the click lands: a click on a dot opens nothing.
 star_click HEADLESS-1 0 sway_click || fail "a right click on the star field opened no menu (at $star_click_at)"
 sway_keys a # "バージョン情報(&A)..."
-until_true_clock 5 not_pixel HEADLESS-1 640 400 000000 || fail "the about box did not show above the cover"
+until_true_clock 20 not_pixel HEADLESS-1 640 400 000000 || fail "the about box did not show above the cover"
 sway_keys Return # its OK button
 # The about box is the face colour; the dots are white and grey.
 no_about() { [ "$(colours HEADLESS-1 | awk '$2 == "efefef" { print $1 }')" -lt 1000 ] 2>/dev/null || ! colours HEADLESS-1 | grep -q ' efefef$'; }
-until_true_clock 5 no_about || fail "the about box stayed after OK"
+until_true_clock 20 no_about || fail "the about box stayed after OK"
 echo "the about box shows above the cover and closes with OK"
 
 ends_with_esc

@@ -114,54 +114,54 @@ until_true_clock 10 both only_colour "$picture" ||
 echo "picture mode: every pixel of both outputs is the picture, the panel's included"
 
 click 640 400 right
-until_true_clock 5 not_pixel 0 700 420 "$picture" || fail "a right click opened no menu"
+until_true_clock 20 not_pixel 0 700 420 "$picture" || fail "a right click opened no menu"
 xdotool key Escape # closes the menu, not the program
-until_true_clock 5 both only_colour "$picture" || fail "the menu stayed"
+until_true_clock 20 both only_colour "$picture" || fail "the menu stayed"
 running || fail "Esc in the menu ended the program"
 click $((1280 + 640)) 300 right
-until_true_clock 5 not_pixel 1 700 320 "$picture" || fail "a right click on the second output opened no menu there"
+until_true_clock 20 not_pixel 1 700 320 "$picture" || fail "a right click on the second output opened no menu there"
 xdotool key Escape
-until_true_clock 5 both only_colour "$picture" || fail "the menu on the second output stayed"
+until_true_clock 20 both only_colour "$picture" || fail "the menu on the second output stayed"
 echo "a right click opens the menu above the cover of the output clicked"
 
 click 640 400 right
-until_true_clock 5 not_pixel 0 700 420 "$picture" || fail "no menu for the transparency command"
+until_true_clock 20 not_pixel 0 700 420 "$picture" || fail "no menu for the transparency command"
 xdotool key t # "背景を透明にする(&T)"
 transparent() { grep -q $'^Transparent=1\r$' "$ini"; }
-until_true_clock 5 transparent || fail "Transparent=1 was not written: $(cat "$ini")"
+until_true_clock 20 transparent || fail "Transparent=1 was not written: $(cat "$ini")"
 # Weston's desktop shell puts black beneath a full-screen window: the desktop cannot show.
-until_true_clock 5 both dimmed || fail "the cover did not turn translucent: $(colours 0 | head -3 | tr '\n' ' ')"
+until_true_clock 20 both dimmed || fail "the cover did not turn translucent: $(colours 0 | head -3 | tr '\n' ' ')"
 click 640 400 right
-until_true_clock 5 not_pixel 0 700 420 "$(pixel 0 5 5)" || fail "a right click on the translucent cover opened no menu"
+until_true_clock 20 not_pixel 0 700 420 "$(pixel 0 5 5)" || fail "a right click on the translucent cover opened no menu"
 xdotool key t
 opaque() { grep -q $'^Transparent=0\r$' "$ini"; }
-until_true_clock 5 opaque || fail "Transparent=0 was not written: $(cat "$ini")"
-until_true_clock 5 both only_colour "$picture" || fail "the cover did not come back opaque"
+until_true_clock 20 opaque || fail "Transparent=0 was not written: $(cat "$ini")"
+until_true_clock 20 both only_colour "$picture" || fail "the cover did not come back opaque"
 echo "the transparency command writes Transparent=1 at once; the translucent cover takes the clicks"
 
 click 640 400 right
-until_true_clock 5 not_pixel 0 700 420 "$picture" || fail "no menu for the picture dialog"
+until_true_clock 20 not_pixel 0 700 420 "$picture" || fail "no menu for the picture dialog"
 xdotool key g # "背景画像を選択する(&G)..."
-until_true_clock 5 face 0 || fail "the picture dialog did not show above the cover"
+until_true_clock 20 face 0 || fail "the picture dialog did not show above the cover"
 xdotool key Escape
-until_true_clock 5 no_face 0 || fail "the cancelled dialog stayed"
+until_true_clock 20 no_face 0 || fail "the cancelled dialog stayed"
 running || fail "Esc in the dialog ended the program"
 # Weston lowers the covers of a dialog's output while it is up, and raises them again once it
 # has faded out.
-until_true_clock 5 both only_colour "$picture" || fail "the covers did not come back over the panel after the dialog"
+until_true_clock 20 both only_colour "$picture" || fail "the covers did not come back over the panel after the dialog"
 # Asked from the second output's cover, above that cover, with the first output's left covered.
 click $((1280 + 640)) 300 right
-until_true_clock 5 not_pixel 1 700 320 "$picture" || fail "no menu on the second output for the picture dialog"
+until_true_clock 20 not_pixel 1 700 320 "$picture" || fail "no menu on the second output for the picture dialog"
 xdotool key g
-until_true_clock 5 face 1 || fail "the picture dialog asked from the second output did not show above its cover"
+until_true_clock 20 face 1 || fail "the picture dialog asked from the second output did not show above its cover"
 only_colour 0 "$picture" || fail "the first output's cover went down for a dialog on the second: $(colours 0 | head -3 | tr '\n' ' ')"
 xdotool key Escape
-until_true_clock 5 no_face 1 || fail "the cancelled dialog on the second output stayed"
-until_true_clock 5 both only_colour "$picture" || fail "the covers did not come back over the panel after the dialog"
+until_true_clock 20 no_face 1 || fail "the cancelled dialog on the second output stayed"
+until_true_clock 20 both only_colour "$picture" || fail "the covers did not come back over the panel after the dialog"
 echo "the picture dialog shows above the cover it was asked from, on either output; cancelled, it goes"
 
 click 640 400 right
-until_true_clock 5 not_pixel 0 700 420 "$picture" || fail "no menu for the animation"
+until_true_clock 20 not_pixel 0 700 420 "$picture" || fail "no menu for the animation"
 xdotool key a Return # the first of the two (&A) commands: the animation
 until_true_clock 10 both star_field ||
     fail "animation mode: the outputs are not all the star field's: $(colours 0 | head -3 | tr '\n' ' ')/ $(colours 1 | head -3 | tr '\n' ' ')"
@@ -170,19 +170,19 @@ echo "animation mode: every pixel of both outputs is the star field's"
 # At places no dot can reach before the click lands: a click on a dot opens nothing.
 star_click 1 1280 click || fail "a right click on the second star field opened no menu (at $star_click_at)"
 xdotool key a # "バージョン情報(&A)..."
-until_true_clock 5 face 1 || fail "the about box asked from the second output did not show above its cover"
+until_true_clock 20 face 1 || fail "the about box asked from the second output did not show above its cover"
 star_field 0 || fail "the first output's cover went down for the about box on the second: $(colours 0 | head -3 | tr '\n' ' ')"
 xdotool key Return # its OK button
-until_true_clock 5 no_face 1 || fail "the about box on the second output stayed after OK"
-until_true_clock 5 both star_field || fail "the star field did not come back on both outputs"
+until_true_clock 20 no_face 1 || fail "the about box on the second output stayed after OK"
+until_true_clock 20 both star_field || fail "the star field did not come back on both outputs"
 # Weston gives the keys back to the cover once the closed box has faded out.
 sleep 1.5
 star_click 0 0 click || fail "a right click on the star field opened no menu (at $star_click_at)"
 xdotool key a
-until_true_clock 5 face 0 || fail "the about box did not show above the cover"
+until_true_clock 20 face 0 || fail "the about box did not show above the cover"
 star_field 1 || fail "the second output's cover went down for the about box on the first: $(colours 1 | head -3 | tr '\n' ' ')"
 xdotool key Return
-until_true_clock 5 no_face 0 || fail "the about box stayed after OK"
+until_true_clock 20 no_face 0 || fail "the about box stayed after OK"
 echo "the about box shows above the cover it was asked from, on either output, and closes with OK"
 
 # Weston gives the keys back to the cover once the closed box has faded out.

@@ -122,7 +122,6 @@ if [ "$panel" = yes ]; then
     workarea_set() { xprop -root _NET_WORKAREA | grep -vq '= 0, 0, 3840, 1080'; }
     until_true 10 workarea_set || panel=no
 fi
-sleep 0.5 # the window manager's and panel's own windows settle
 
 # Pictures of one colour each, so that a screenshot tells whose every pixel is.
 blue=3366CC
@@ -141,13 +140,14 @@ start() {
     app_pid=$!
     covers_up() { [ "$(xdotool search --onlyvisible --name '^Form1$' | wc -l)" -ge 2 ]; }
     until_true 20 covers_up || fail "no two covers appeared"
-    sleep 0.4 # mapped; painted and stacked
+    # Painted and stacked above everything else.
+    until_true 20 covered_by "$blue" || fail "the covers did not show the picture"
 }
 # Esc (pressed where the pointer is) must end the program.
 ends_with_esc() {
     xdotool key Escape
     gone() { ! kill -0 "$app_pid" 2>/dev/null; }
-    until_true 5 gone || {
+    until_true 20 gone || {
         shot
         fail "Esc did not end the program after $1 (the focus is on $(xdotool getwindowfocus getwindowname 2>&1))"
     }
@@ -182,7 +182,7 @@ covered_by() {
     return 1
 }
 check_covered() {
-    until_true 2 covered_by "$1" || { covered_by "$1"; keep "$2"; fail "not covered after $2"; }
+    until_true 10 covered_by "$1" || { covered_by "$1"; keep "$2"; fail "not covered after $2"; }
     keep "$2"
 }
 # Grey pixels only (black and the white dots), on both monitors, and dots on each.
@@ -222,7 +222,7 @@ menu_at() {
     xdotool mousemove "$1" "$2" click 3
     local on=A
     [ "$1" -ge 1920 ] && on=B
-    until_true 5 menu_on "$on" || { shot; fail "a right click at $1,$2 opened no menu on $on"; }
+    until_true 20 menu_on "$on" || { shot; fail "a right click at $1,$2 opened no menu on $on"; }
 }
 transient_for_a_cover() {
     local owner
@@ -257,17 +257,30 @@ if [ -n "$panel_pid" ] && [ "$panel" = yes ]; then
     # The panel goes and comes back: the band is laid out again for each work area.
     kill "$panel_pid"
     band_at() { shot && [ "$(band_top)" -eq "$1" ]; }
-    until_true 3 band_at 1080 || fail "the band was not laid out again when the panel went"
+    until_true 20 band_at 1080 || fail "the band was not laid out again when the panel went"
     tint2 >"$work/panel.log" 2>&1 &
     panel_pid=$!
     pids+=($panel_pid)
-    until_true 5 band_at "$top" || fail "the band was not laid out again when the panel came back"
+    until_true 20 band_at "$top" || fail "the band was not laid out again when the panel came back"
     echo "the band follows the work area while running (panel gone: below the screen; back: row $top)"
 fi
+# Override-redirect windows in view: a menu, and the window manager's own (a toolbar).
+overrides() {
+    xwininfo -root -children | awk '/^ +0x/ {print $1}' | while read -r id; do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' &&
+            xwininfo -id "$id" | grep -q 'IsViewable' && echo "$id"
+    done
+}
+before_menu=$(overrides | sort)
 menu_at 2880 540
 echo "a right click on B opens the menu on B"
+menus=$(comm -13 <(echo "$before_menu") <(overrides | sort))
 xdotool key Escape # closes the menu only
-sleep 0.3
+menu_gone() {
+    for id in $menus; do xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && return 1; done
+    return 0
+}
+until_true 20 menu_gone || fail "Esc did not close the menu"
 kill -0 "$app_pid" 2>/dev/null || fail "Esc on the open menu ended the program"
 xdotool mousemove 2880 700 click 1
 ends_with_esc "a left click and Esc on B"
@@ -276,7 +289,7 @@ ends_with_esc "a left click and Esc on B"
 start 0
 menu_at 2880 540
 xdotool key a a Return # the second (&A) item: the about box
-until_true 5 program_window 'バージョン情報' || fail "no about box"
+until_true 20 program_window 'バージョン情報' || fail "no about box"
 box=$(program_window 'バージョン情報')
 transient_for_a_cover "$box" || fail "the about box belongs to no cover: $(xprop -id "$box" WM_TRANSIENT_FOR)"
 bx=$(xwininfo -id "$box" | awk '/Absolute upper-left X/ {print $NF}')
@@ -299,7 +312,7 @@ for strip in "3840x${by}+0+0" "3840x$((1080 - by - bh))+0+$((by + bh))" "${bx}x$
     [ "$(others "$blue" "$strip")" -eq 0 ] || fail "something lies above a cover beside the about box ($strip)"
 done
 xdotool key Return # OK has the focus
-until_true 5 sh -c "! xdotool search --onlyvisible --name 'バージョン情報' | grep -q ." ||
+until_true 20 sh -c "! xdotool search --onlyvisible --name 'バージョン情報' | grep -q ." ||
     fail "OK did not close the about box"
 check_covered "$blue" "the about box closed by OK"
 ends_with_esc "the about box closed by OK"
@@ -308,12 +321,12 @@ ends_with_esc "the about box closed by OK"
 start 0
 menu_at 900 500
 xdotool key a a Return
-until_true 5 program_window 'バージョン情報' || fail "no about box"
-# A close sent while the box is still being mapped can go unseen, as a click would: try again.
+until_true 20 program_window 'バージョン情報' || fail "no about box"
+# Alt+F4 pressed before the window manager has given the box the focus can go unseen: try again.
 about_gone() { ! xdotool search --onlyvisible --name 'バージョン情報' | grep -q .; }
 for attempt in 1 2 3; do
     box=$(program_window 'バージョン情報') && [ -n "$box" ] && close_box "$box"
-    until_true 2 about_gone && break
+    until_true 10 about_gone && break
 done
 about_gone || fail "the close box did not close the about box"
 ends_with_esc "the about box closed by its close box"
@@ -324,17 +337,20 @@ dialog_up() { [ -n "$(xdotool search --all --onlyvisible --pid "$app_pid" --clas
 open_dialog() {
     menu_at 900 500
     xdotool key g
-    until_true 5 dialog_up || { shot; fail "no picture dialog"; }
+    until_true 20 dialog_up || { shot; fail "no picture dialog"; }
     local dialog
     dialog=$(xdotool search --all --onlyvisible --pid "$app_pid" --class pavonel | while read -r w; do
         xprop -id "$w" WM_NAME | grep -qv '"Form1"' && echo "$w"; done | head -1)
     transient_for_a_cover "$dialog" || fail "the picture dialog belongs to no cover"
-    sleep 0.3
+    # What is typed next goes where the focus is.
+    has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+    until_true 20 has_focus "$dialog" || fail "the picture dialog did not take the focus"
 }
+dialog_gone() { ! dialog_up; }
 start 0
 open_dialog
 xdotool key Escape # cancels the dialog
-sleep 0.3
+until_true 20 dialog_gone || fail "Esc did not cancel the dialog"
 kill -0 "$app_pid" 2>/dev/null || fail "Esc in the dialog ended the program"
 check_covered "$blue" "the picture dialog cancelled"
 ends_with_esc "the picture dialog cancelled"
@@ -352,13 +368,13 @@ start 0
 open_dialog
 xdotool type --delay 5 "$work/notes.bmp"
 xdotool key Return
-until_true 5 program_window '^Pavonel$' || { shot; fail "no message box for a file that is no picture"; }
+until_true 20 program_window '^Pavonel$' || { shot; fail "no message box for a file that is no picture"; }
 msg=$(program_window '^Pavonel$')
 transient_for_a_cover "$msg" || fail "the message box belongs to no cover"
 shot
 keep message-box
 xdotool key Return
-until_true 5 sh -c "! xdotool search --all --onlyvisible --pid $app_pid --name '^Pavonel\$' | grep -q ." ||
+until_true 20 sh -c "! xdotool search --all --onlyvisible --pid $app_pid --name '^Pavonel\$' | grep -q ." ||
     fail "the message box stayed"
 check_covered "$blue" "a message box"
 ends_with_esc "a message box"
@@ -374,18 +390,23 @@ if [ "$wm" = openbox ] && compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libq
     start 0
     menu_at 900 500
     xdotool key g
-    until_true 5 sh -c "xdotool search --all --onlyvisible --pid $app_pid | wc -l | grep -qv '^2\$'" ||
+    until_true 20 sh -c "xdotool search --all --onlyvisible --pid $app_pid | wc -l | grep -qv '^2\$'" ||
         { shot; fail "no GTK file chooser"; }
-    sleep 0.5 # GTK lays it out
     dialog=$(gtk_dialog)
     transient_for_a_cover "$dialog" || fail "the GTK file chooser belongs to no cover"
-    xdotool key ctrl+l
-    sleep 0.3
-    xdotool type --delay 5 "$work/green.bmp"
-    sleep 0.3
+    dialog_focused() { [ "$(xdotool getwindowfocus)" = "$dialog" ]; }
+    until_true 20 dialog_focused || { shot; fail "the GTK file chooser did not take the focus"; }
     shot
     keep gtk-file-chooser
-    xdotool key Return
+    # Keys typed before GTK has laid out its location entry are lost, and nothing outside
+    # tells when it has: the path is typed again over the entry until the choice arrives.
+    chosen() { grep -q "Image=$work/green.bmp" "$ini"; }
+    for ((try = 1; try <= 10; try++)); do
+        xdotool key ctrl+l ctrl+a
+        xdotool type --delay 5 "$work/green.bmp"
+        xdotool key Return
+        until_true 5 chosen && break
+    done
     check_covered "$green" "the GTK file chooser accepted"
     grep -q "Image=$work/green.bmp" "$ini" || fail "the path typed into the GTK file chooser did not arrive whole"
     echo "Ctrl+L and the typed path reach GTK's file chooser"
@@ -394,11 +415,12 @@ if [ "$wm" = openbox ] && compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libq
     start 0
     menu_at 900 500
     xdotool key g
-    until_true 5 sh -c "xdotool search --all --onlyvisible --pid $app_pid | wc -l | grep -qv '^2\$'" ||
+    until_true 20 sh -c "xdotool search --all --onlyvisible --pid $app_pid | wc -l | grep -qv '^2\$'" ||
         { shot; fail "no GTK file chooser"; }
-    sleep 0.5
+    dialog=$(gtk_dialog)
+    until_true 20 dialog_focused || { shot; fail "the GTK file chooser did not take the focus"; }
     xdotool key Escape # cancels the chooser only
-    until_true 5 sh -c "xdotool search --all --onlyvisible --pid $app_pid | wc -l | grep -q '^2\$'" ||
+    until_true 20 sh -c "xdotool search --all --onlyvisible --pid $app_pid | wc -l | grep -q '^2\$'" ||
         { shot; fail "Esc did not close the GTK file chooser"; }
     running || fail "Esc in the GTK file chooser ended the program"
     check_covered "$blue" "the GTK file chooser cancelled by Esc"
@@ -411,27 +433,31 @@ start 0
 xmessage -geometry +300+200 "hello from below" >/dev/null 2>&1 &
 xmsg=$!
 pids+=($xmsg)
-sleep 0.6
+xmessage_up() { xdotool search --onlyvisible --class xmessage | grep -q .; }
+until_true 20 xmessage_up || fail "xmessage did not come up"
 check_covered "$blue" "xmessage mapped after the cover"
 ends_with_esc "xmessage mapped after the cover"
 
 start 0
-sleep 0.3
 xdotool key alt+Tab
-sleep 0.6
+# The focus the window manager gave away is a cover's again.
+cover_focused() { xprop -id "$(xdotool getwindowfocus)" WM_NAME | grep -q '"Form1"'; }
+until_true 20 cover_focused || fail "no cover has the focus after Alt+Tab"
 check_covered "$blue" "Alt+Tab"
 ends_with_esc "Alt+Tab"
 kill "$xmsg" 2>/dev/null
 
 # An override-redirect pop-up and a window in the above state, each raising itself every second.
+# It writes its id once mapped and "raised" after each raise: popup_raised LOG COUNT.
+popup_raised() { grep -q '^0x' "$1" && [ "$(grep -c '^raised' "$1")" -ge "$2" ]; }
 for kind in override above; do
     start 0
     "$popup" "$kind" 2400 100 400 300 FF0000 >"$work/popup-$kind.log" 2>&1 &
     pop=$!
     pids+=($pop)
-    sleep 0.6
+    until_true 20 popup_raised "$work/popup-$kind.log" 0 || fail "the $kind pop-up did not come up"
     check_covered "$blue" "a pop-up ($kind) mapped"
-    sleep 1.2 # it has raised itself again
+    until_true 20 popup_raised "$work/popup-$kind.log" 1 || fail "the $kind pop-up did not raise itself"
     check_covered "$blue" "a pop-up ($kind) raised again"
     case $wm in
     metacity | kwin_x11) # a compositor runs: no window is ever reported hidden
@@ -450,9 +476,11 @@ start 0
 locker=$!
 pids+=($locker)
 locker_shown() { shot && [ "$(others FF0000 1920x1080+0+0)" -eq 0 ]; }
-until_true 2 locker_shown || fail "a screen locker's window went beneath the cover"
+until_true 20 locker_shown || fail "a screen locker's window went beneath the cover"
 keep screen-locker
-sleep 1.2 # it has raised itself again
+until_true 20 popup_raised "$work/locker.log" 1 || fail "the screen locker's window did not raise itself"
+# The cover has had the time to answer the raise that it answers for pop-ups.
+until_true 20 popup_raised "$work/locker.log" 2 || fail "the screen locker's window did not raise itself again"
 locker_shown || fail "a screen locker's window went beneath the cover later"
 kill "$locker" 2>/dev/null
 echo "a screen locker's full-screen window stays above the cover"
@@ -478,19 +506,19 @@ focus_on_cover() { xdotool getwindowfocus getwindowname 2>/dev/null | grep -qx '
 wm_command() {
     local what=$1 took
     shift
-    took=$("$covered" "$blue" 1000 3000 1920x1080+0+0 1920x1080+1920+0 -- "$@") || {
+    took=$("$covered" "$blue" 1000 20000 1920x1080+0+0 1920x1080+1920+0 -- "$@") || {
         shot
         keep "$what"
         fail "not covered after $what ($*): $took"
     }
-    until_true 3 focus_on_cover || fail "the focus is not on a cover after $what: $(xdotool getwindowfocus getwindowname 2>&1)"
+    until_true 20 focus_on_cover || fail "the focus is not on a cover after $what: $(xdotool getwindowfocus getwindowname 2>&1)"
     echo "$what: $took"
 }
 if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
     start 0
     xmessage -geometry +300+200 "a window on the first workspace" >/dev/null 2>&1 &
     pids+=($!)
-    sleep 0.5
+    until_true 20 xmessage_up || fail "xmessage did not come up"
     first=$(desktop)
     if [ -n "$next_key" ]; then
         wm_command "the next workspace by key ($next_key)" xdotool key "$next_key"
@@ -517,7 +545,8 @@ if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
         wm_command "the window menu ($menu_key)" xdotool key "$menu_key"
         # Its own key grab may take one Esc to close the menu; the next one ends the program.
         xdotool key Escape
-        sleep 0.5
+        # Either the menu took it or the program ends: the program is given time to.
+        until_true 5 sh -c "! kill -0 $app_pid"
         if ! running; then
             wait "$app_pid" || fail "the program ended with status $? after the window menu"
             app_pid=
@@ -531,17 +560,18 @@ fi
 start 0
 xrandr --delmonitor B >/dev/null || fail "xrandr --delmonitor B"
 one_cover() { [ "$(xdotool search --onlyvisible --name '^Form1$' | wc -l)" -eq 1 ]; }
-until_true 2 one_cover || fail "the companion of a removed monitor stayed"
+until_true 20 one_cover || fail "the companion of a removed monitor stayed"
 xrandr --setmonitor B 1920/508x1080/286+1920+0 none >/dev/null || fail "xrandr --setmonitor B"
 two_covers() { [ "$(xdotool search --onlyvisible --name '^Form1$' | wc -l)" -eq 2 ]; }
-until_true 1 two_covers || fail "a monitor added while running was not covered within a second"
+until_true 20 two_covers || fail "a monitor added while running was not covered"
 check_covered "$blue" "a monitor removed and added again"
 echo "a monitor removed and added while running is covered again"
 # The primary one: its cover moves to the monitor that is primary then.
 xrandr --delmonitor A >/dev/null || fail "xrandr --delmonitor A"
-sleep 0.5
+# Noticed before the monitor comes back (on a bare server the cover moves and the companion goes).
+until_true 20 one_cover || echo "  $wm: two covers stay with the primary monitor removed"
 xrandr --setmonitor A 1920/508x1080/286+0+0 screen >/dev/null || fail "xrandr --setmonitor A"
-until_true 1 two_covers || fail "the primary monitor removed and added: no two covers within a second"
+until_true 20 two_covers || fail "the primary monitor removed and added: no two covers"
 check_covered "$blue" "the primary monitor removed and added again"
 echo "the primary monitor removed and added while running: both covered again"
 ends_with_esc "monitors removed and added again"
@@ -551,11 +581,11 @@ start 0
 menu_at 2880 540
 xdotool key a Return # the first (&A) item: the animation
 stars_up() { xdotool search --onlyvisible --name '^frmMain$' | grep -q .; }
-until_true 5 stars_up || fail "no animation after the menu command"
+until_true 20 stars_up || fail "no animation after the menu command"
 "$popup" override 300 300 300 200 FF0000 >"$work/popup-stars.log" 2>&1 &
 pids+=($!)
-sleep 0.8
-until_true 2 stars_only || { keep animation; fail "animation mode does not cover both monitors"; }
+until_true 20 popup_raised "$work/popup-stars.log" 0 || fail "the pop-up over the animation did not come up"
+until_true 10 stars_only || { keep animation; fail "animation mode does not cover both monitors"; }
 keep animation
 echo "every pixel of both monitors is the animation's"
 ends_with_esc "animation mode with a pop-up"

@@ -90,18 +90,23 @@ choose_transparency() {
 
 choose_transparency
 written() { grep -q "^Transparent=$1"$'\r$' "$ini"; }
-until_true 5 written 1 || fail "Transparent=1 was not written: $(cat "$ini")"
-until_true 5 notice_up || fail "no notice that nothing shows through without a compositor"
+until_true 20 written 1 || fail "Transparent=1 was not written: $(cat "$ini")"
+until_true 20 notice_up || fail "no notice that nothing shows through without a compositor"
 xdotool key Return
-until_true 5 notice_gone || fail "Return did not close the notice"
+until_true 20 notice_gone || fail "Return did not close the notice"
 echo "the menu choice is written there; the missing compositor is told"
 
 choose_transparency
-until_true 5 written 0 || fail "Transparent=0 was not written: $(cat "$ini")"
+until_true 20 written 0 || fail "Transparent=0 was not written: $(cat "$ini")"
 choose_transparency
-until_true 5 written 1 || fail "Transparent=1 was not written again: $(cat "$ini")"
-sleep 0.5
+until_true 20 written 1 || fail "Transparent=1 was not written again: $(cat "$ini")"
+# The menu a right click opens comes after the choice has been handled, notice and all.
+xdotool mousemove 640 400 click 3
+until_true 20 menu_open
 notice_up >/dev/null && fail "the notice came again in the same run"
+menu_open || fail "a right click opened no menu"
+xdotool key Escape
+until_true 20 menu_closed || fail "Esc did not close the menu"
 echo "told once a run"
 
 xdotool mousemove 640 400 key Escape

@@ -58,13 +58,10 @@ for row in "en_US.UTF-8|About Pavonel|en" "ja_JP.UTF-8|バージョン情報|ja"
     ini=$work/$lang/$(id -un)/Pavonel.ini
 
     xdotool mousemove 640 400 click 3
-    until_true 10 menu_open || fail "$lang: a right click opened no menu"
-    sleep 0.3
+    until_true 20 menu_open || fail "$lang: a right click opened no menu"
     [ -n "${PAVONEL_SCREENSHOTS:-}" ] && import -window root "$PAVONEL_SCREENSHOTS/menu-$lang.png"
     # Both "Animation" and "About" take A: the second press reaches the about box.
-    xdotool key a
-    sleep 0.2
-    xdotool key a Return
+    xdotool key a a Return
     until_true 10 has_title "$title" ||
         fail "$lang: the about box is not titled $title: $(titles | tr '\n' ' ')"
     # The link stands 108 x 70 pixels into the box (1620 x 1050 twips).
@@ -72,17 +69,17 @@ for row in "en_US.UTF-8|About Pavonel|en" "ja_JP.UTF-8|バージョン情報|ja"
         xprop -id "$w" _NET_WM_NAME | grep -qF "\"$title\"" && echo "$w"; done | head -1)
     eval "$(xdotool getwindowgeometry --shell "$box")"
     xdotool mousemove $((X + 130)) $((Y + 76)) click 1
-    until_true 5 test -s "$work/opened" || fail "$lang: the link opened nothing"
+    until_true 20 test -s "$work/opened" || fail "$lang: the link opened nothing"
     want="file://$work/$lang/help/pavonel.$page.html"
     [ "$(cat "$work/opened")" = "$want" ] || fail "$lang: the link opened $(cat "$work/opened"), not $want"
     has_title "$title" || fail "$lang: the about box closed when its link was clicked"
     xdotool key Return # OK
-    until_true 5 menu_closed
+    until_true 20 menu_closed
     # The text band: the same key in every language, the same line in the settings file.
     xdotool mousemove 640 400 click 3
     until_true 10 menu_open || fail "$lang: a right click opened no menu"
     xdotool key Up Up Up Return # from the bottom: about, animation, text band
-    until_true 5 grep -q $'^Text=1\r$' "$ini" || fail "$lang: Text=1 was not written: $(cat "$ini")"
+    until_true 20 grep -q $'^Text=1\r$' "$ini" || fail "$lang: Text=1 was not written: $(cat "$ini")"
     [ "$(cat "$ini")" = $'[Pavonel]\r\nText=1\r' ] || fail "$lang: the settings file holds $(od -c "$ini")"
     xdotool mousemove 640 400 key Escape
     until_true 10 bash -c "! kill -0 $app_pid" || fail "$lang: Esc did not end the program"

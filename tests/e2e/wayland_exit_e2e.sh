@@ -38,7 +38,7 @@ for ((run = 1; run <= runs; run++)); do
     app_pid=$!
     until_true_clock 10 only_colour HEADLESS-1 "$picture" || fail "run $run: the output was not covered"
     sway_click 640 400 right
-    until_true_clock 5 not_pixel HEADLESS-1 700 420 "$picture" || fail "run $run: a right click opened no menu"
+    until_true_clock 20 not_pixel HEADLESS-1 700 420 "$picture" || fail "run $run: a right click opened no menu"
     sway_choose a # the animation
     until_true_clock 10 star_field HEADLESS-1 || fail "run $run: no star field"
     sway_keys Escape

@@ -99,9 +99,10 @@ bool holdsLineBreak(QByteArrayView v) {
 
 // Whether the lines a write makes read back as the names they were written for. A key holding
 // "=" would be another key, one like "[x]" a header, and a section name ending in a lead byte
-// would lose its "]" to that byte: such a write would change other sections' contents.
+// would lose its "]" to that byte: such a write would change other sections' contents. A
+// section name with blanks around it is found by no read, since header names are trimmed.
 bool readsBack(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
-    const QByteArrayView s = trimBlanks(cutAtNul(section));
+    const QByteArrayView s = cutAtNul(section);
     if (!s.isEmpty()) {
         const QByteArray header = '[' + s.toByteArray() + ']';
         const Line h = classify(header, "\r\n");
@@ -112,11 +113,6 @@ bool readsBack(QByteArrayView section, QByteArrayView key, QByteArrayView value)
     const QByteArray entry = k.toByteArray() + '=' + cutAtNul(value).toByteArray();
     const Line e = classify(entry, "\r\n");
     return e.kind == Line::Entry && e.name == k;
-}
-
-// The name a line gives to the key lists.
-QByteArrayView listedName(const Line& line) {
-    return line.kind == Line::Entry ? line.name : trimBlanks(cutAtNul(line.text));
 }
 
 std::uint32_t copyString(QByteArrayView v, char* buffer, std::uint32_t size) {
@@ -188,12 +184,13 @@ std::uint32_t getPrivateProfileString(const std::optional<QByteArray>& section,
         ListWriter list(buffer, size);
         if (!section) {
             listSectionNames(c.text(), list);
-        } else {
-            forEachLineOfSection(c.text(), *section, [&](const Line& line) {
-                if (line.listed())
-                    list.add(listedName(line));
-                return true;
-            });
+        } else if (!forEachLineOfSection(c.text(), *section, [&](const Line& line) {
+                       if (line.kind == Line::Entry && !line.commented)
+                           list.add(line.name);
+                       return true;
+                   })) {
+            // No such section: the default, as for a missing key.
+            return copyString(trimTrailingBlanks(cutAtNul(defaultValue)), buffer, size);
         }
         return list.finish();
     }
@@ -205,14 +202,18 @@ std::uint32_t getPrivateProfileSection(const QByteArray& section, char* buffer, 
                                        const QString& fileName) {
     const Contents c = load(fileName);
     ListWriter list(buffer, size);
-    forEachLineOfSection(c.text(), section, [&](const Line& line) {
+    const bool found = forEachLineOfSection(c.text(), section, [&](const Line& line) {
         if (line.kind == Line::Entry && !line.commented)
             list.add(line.name, "=", line.value);
         else if (line.kind == Line::Bare)
-            list.add(listedName(line));
+            list.add(line.name);
         return true;
     });
-    return list.finish();
+    const std::uint32_t n = list.finish();
+    // A missing section, unlike an empty one, is marked by a second NUL.
+    if (!found && size >= 2)
+        buffer[1] = '\0';
+    return n;
 }
 
 std::uint32_t getPrivateProfileSectionNames(char* buffer, std::uint32_t size,

@@ -11,13 +11,17 @@
 //
 // File rules: section and key names match without regard to the case of ASCII letters (two-byte
 // characters match exactly); blanks (space, tab, 0B, 0C, 1A) around section names, keys and
-// values are dropped; a value loses one pair of surrounding quotes when the same quote (" or ')
-// stands at both ends; of two sections with one name only the first is searched, of two equal
-// keys the first wins. Lines end at CR LF, LF or a lone CR. A header's name runs to the last "]"
-// of its line; a line starting with "[" without "]" is an ordinary line. Lines starting with ";"
-// are comments and stay out of the lists, though a key written behind ";" is found by a lookup.
-// The lines before the first header are the section "". A file starting with the UTF-16LE byte
-// order mark is read and written as UTF-16LE, its texts still given in code page 932.
+// values in the file are dropped, and around the key asked for, but a section is matched as
+// given (so "  Name  " or " " finds none); a value loses one pair of surrounding quotes when the
+// same quote (" or ') stands at both ends; of two sections with one name only the first is
+// searched, of two equal keys the first wins. Lines end at CR LF, LF or a lone CR. A header's
+// name runs to the last "]" of its line; a line starting with "[" without "]" is an ordinary
+// line. Lines starting with ";" are comments and stay out of the lists, though a key written
+// behind ";" is found by a lookup. A line of a section without "=" is a key without a value: no
+// lookup finds it and the key list leaves it out, but the section's entries list it and a write
+// of that key gives it its value. The lines before the first header are the section "". A file
+// starting with the UTF-16LE byte order mark is read and written as UTF-16LE, its texts still
+// given in code page 932.
 //
 // Writes keep the lines they do not touch, comments and order; a new key goes after the last
 // line of its section, a new section to the end of the file; each write reaches the disk whole
@@ -35,21 +39,23 @@ std::uint32_t getPrivateProfileInt(const QByteArray& section, const QByteArray& 
 
 // Copies the key's value (or defaultValue without its trailing blanks when the key is missing)
 // into buffer, NUL-terminated, cut to size - 1 bytes when longer; returns the bytes copied
-// without the NUL. With no key, the section's key names instead, and with no section the file's
-// section names, each ended by NUL and the list by one more, cut as getPrivateProfileSection
-// cuts. With size 0 nothing is copied and 0 is returned.
+// without the NUL. With no key, the section's key names instead (the default when the section
+// is missing), and with no section the file's section names, each ended by NUL and the list by
+// one more, cut as getPrivateProfileSection cuts. With size 0 nothing is copied and 0 is
+// returned.
 std::uint32_t getPrivateProfileString(const std::optional<QByteArray>& section,
                                       const std::optional<QByteArray>& key,
                                       const QByteArray& defaultValue, char* buffer,
                                       std::uint32_t size, const QString& fileName);
 
 // Fills buffer with the section's entries ("key=value", and lines without "="), each ended by
-// NUL, the list ended by one more NUL. Returns the bytes written without the final NUL; a list
-// cut to fit ends with two NULs and returns size - 2.
+// NUL, the list ended by one more NUL (an empty list is one NUL; a missing section gives two).
+// Returns the bytes written without the final NUL; a list cut to fit ends with two NULs and
+// returns size - 2.
 std::uint32_t getPrivateProfileSection(const QByteArray& section, char* buffer, std::uint32_t size,
                                        const QString& fileName);
 
-// As getPrivateProfileSection, with the file's section names.
+// As getPrivateProfileSection, with the file's section names (a file without any: one NUL).
 std::uint32_t getPrivateProfileSectionNames(char* buffer, std::uint32_t size,
                                             const QString& fileName);
 
@@ -59,9 +65,9 @@ std::uint32_t getPrivateProfileSectionNames(char* buffer, std::uint32_t size,
 // (there is nothing held back to flush). Returns false when the file cannot be read, locked or
 // replaced (the file is then as it was), when a section is missing but a key given, or when a
 // name or value holds a line break or the line would not read back as the key written (a key
-// holding "=" or looking like a header, a section name whose "]" its last two-byte character
-// would take), or, in a UTF-16LE file, holds bytes that are no character of the code page:
-// such writes would break the file's structure.
+// holding "=" or looking like a header, a section name with blanks around it or whose "]" its
+// last two-byte character would take), or, in a UTF-16LE file, holds bytes that are no
+// character of the code page: such writes would break the file's structure.
 bool writePrivateProfileString(const std::optional<QByteArray>& section,
                                const std::optional<QByteArray>& key,
                                const std::optional<QByteArray>& value, const QString& fileName);

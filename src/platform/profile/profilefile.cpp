@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -44,16 +46,43 @@ int openRetrying(const char* path, int flags, mode_t mode = 0) {
     return fd;
 }
 
+// Waiter threads of lockBounded still blocked in flock, the one of a call that gave up among
+// them: it stays until the lock comes free.
+std::atomic<int> g_waiters{0};
+
+// Tries the lock until the deadline, pausing between tries.
+bool pollLock(int fd, int operation, std::chrono::steady_clock::time_point deadline) {
+    std::chrono::milliseconds pause(1);
+    for (;;) {
+        if (::flock(fd, operation | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return false;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+}
+
 // Waits for the lock a bounded time: a process that hangs holding it must not hang us. The
 // wait is a blocking flock, where a released lock goes to a waiter at once; polling would lose
 // to a process that locks again right after it unlocks. It runs on its own thread, on a
 // duplicate of the descriptor, so that it can be given up: the duplicate shares the lock and,
-// once the thread has closed it, holds nothing.
+// once the thread has closed it, holds nothing. A thread given up on stays blocked as long as
+// the lock is held, so there is only ever one: while it waits, other calls poll instead, and a
+// hung process holding the lock cannot make this one grow.
 bool lockBounded(int fd, int operation) {
     if (::flock(fd, operation | LOCK_NB) == 0)
         return true;
     if (errno != EWOULDBLOCK && errno != EINTR)
         return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMs);
+    int none = 0;
+    if (!g_waiters.compare_exchange_strong(none, 1))
+        return pollLock(fd, operation, deadline);
     struct Wait {
         std::mutex mutex;
         std::condition_variable done;
@@ -62,8 +91,10 @@ bool lockBounded(int fd, int operation) {
     };
     auto wait = std::make_shared<Wait>();
     const int duplicate = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (duplicate < 0)
+    if (duplicate < 0) {
+        g_waiters = 0;
         return false;
+    }
     try {
         std::thread([wait, duplicate, operation] {
             int rc;
@@ -75,15 +106,15 @@ bool lockBounded(int fd, int operation) {
             wait->finished = true;
             wait->locked = rc == 0;
             wait->done.notify_all();
+            g_waiters = 0;
         }).detach();
     } catch (const std::system_error&) {
         ::close(duplicate);
+        g_waiters = 0;
         return false;
     }
     std::unique_lock lock(wait->mutex);
-    return wait->done.wait_for(lock, std::chrono::milliseconds(kLockWaitMs), [&] {
-        return wait->finished;
-    }) && wait->locked;
+    return wait->done.wait_until(lock, deadline, [&] { return wait->finished; }) && wait->locked;
 }
 
 bool readAll(int fd, off_t sizeHint, QByteArray& out) {

@@ -38,7 +38,8 @@ using Change = std::function<Outcome(QByteArrayView current, bool missing)>;
 bool update(const QString& path, bool createIfMissing, const Change& change);
 
 // The longest a call waits for another process's lock before it gives up (writes return false;
-// reads go on without the lock).
+// reads go on without the lock). A process that holds the lock and hangs costs a waiting process
+// one thread, however many calls give up.
 inline constexpr int kLockWaitMs = 5000;
 
 } // namespace platform::profile::file

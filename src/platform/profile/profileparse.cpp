@@ -40,7 +40,7 @@ struct Range {
 constexpr std::size_t npos = std::size_t(-1);
 
 std::optional<Range> findSection(const std::vector<Line>& lines, QByteArrayView section) {
-    const QByteArrayView want = trimBlanks(cutAtNul(section));
+    const QByteArrayView want = cutAtNul(section);
     std::size_t i = 0;
     std::size_t header = npos;
     if (!want.isEmpty()) {
@@ -58,11 +58,13 @@ std::optional<Range> findSection(const std::vector<Line>& lines, QByteArrayView 
     return Range{header, begin, i};
 }
 
+// A bare line is the key it names, without a value: a write gives it one, a removal removes it.
 std::optional<std::size_t> findKey(const std::vector<Line>& lines, const Range& r,
                                    QByteArrayView key) {
     const QByteArrayView want = trimBlanks(cutAtNul(key));
     for (std::size_t i = r.begin; i < r.end; ++i)
-        if (lines[i].kind == Line::Entry && namesEqual(lines[i].name, want))
+        if ((lines[i].kind == Line::Entry || lines[i].kind == Line::Bare) &&
+            namesEqual(lines[i].name, want))
             return i;
     return std::nullopt;
 }
@@ -139,6 +141,8 @@ Line classify(QByteArrayView text, QByteArrayView ending) {
     const void* eq = std::memchr(t.data(), '=', size_t(t.size()));
     if (!eq) {
         line.kind = t.front() == ';' ? Line::Comment : Line::Bare;
+        if (line.kind == Line::Bare)
+            line.name = trimBlanks(cutAtNul(t));
         return line;
     }
     const qsizetype at = static_cast<const char*>(eq) - t.data();
@@ -227,8 +231,6 @@ std::uint32_t ListWriter::finish() {
     }
     if (m_total + 1 <= m_size) {
         m_buffer[m_total] = '\0';
-        if (m_total == 0)
-            m_buffer[1] = '\0';
         return std::uint32_t(m_total);
     }
     m_buffer[m_size - 2] = '\0';
@@ -247,7 +249,7 @@ std::vector<Line> splitLines(QByteArrayView all) {
 
 std::optional<Edit> setValue(const std::vector<Line>& lines, QByteArrayView section,
                              QByteArrayView key, QByteArrayView value) {
-    const QByteArrayView name = trimBlanks(cutAtNul(section));
+    const QByteArrayView name = cutAtNul(section);
     const QByteArrayView k = trimBlanks(cutAtNul(key));
     const QByteArrayView v = cutAtNul(value);
     const std::optional<Range> r = findSection(lines, name);

@@ -35,10 +35,9 @@ struct Line {
     QByteArrayView ending; // "\r\n", "\n", "\r" or empty for a last line without one
     Kind kind = Blank;
     bool commented = false; // an Entry whose key starts with ";"
-    QByteArrayView name;    // Header: section name; Entry: key; both trimmed, cut at NUL
+    QByteArrayView name;    // Header: section name; Entry: key; Bare: the line; all trimmed,
+                            // cut at NUL
     QByteArrayView value;   // Entry: trimmed, cut at NUL, quotes kept
-    // Listed by the section and key lists: entries and bare lines, not comments or blanks.
-    bool listed() const { return (kind == Entry && !commented) || kind == Bare; }
 };
 
 Line classify(QByteArrayView text, QByteArrayView ending);
@@ -73,7 +72,7 @@ inline bool mayBeHeader(QByteArrayView text) {
 // each line of it after its header and returns whether the section exists; the lines before
 // the first header always form a section. f returns false to stop early.
 template <typename F> bool forEachLineOfSection(QByteArrayView all, QByteArrayView section, F f) {
-    const QByteArrayView want = trimBlanks(cutAtNul(section));
+    const QByteArrayView want = cutAtNul(section);
     Scanner s(all);
     QByteArrayView text, ending;
     bool inside = want.isEmpty();
@@ -100,8 +99,9 @@ template <typename F> bool forEachLineOfSection(QByteArrayView all, QByteArrayVi
 std::optional<QByteArrayView> findValue(QByteArrayView all, QByteArrayView section,
                                         QByteArrayView key);
 
-// Writes NUL-ended items and the closing NUL into a caller's buffer of size bytes. A list too
-// long is cut to size - 2 bytes and still ends with two NULs; nothing is written past size.
+// Writes NUL-ended items and the closing NUL into a caller's buffer of size bytes: an empty list
+// is that one NUL. A list too long is cut to size - 2 bytes and still ends with two NULs;
+// nothing is written past size.
 class ListWriter {
 public:
     ListWriter(char* buffer, std::uint32_t size) : m_buffer(buffer), m_size(size) {}

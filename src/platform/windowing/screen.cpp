@@ -57,14 +57,16 @@ public:
         m_pending.setSingleShot(true);
         m_pending.setInterval(0);
         connect(&m_pending, &QTimer::timeout, m_watcher, &Watcher::changed);
-        if (!qGuiApp)
+        // Not qGuiApp: that casts whatever application object there is, a QCoreApplication too.
+        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        if (!app)
             return;
-        connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
+        connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
             watch(s);
             poke();
         });
-        connect(qGuiApp, &QGuiApplication::screenRemoved, this, &ScreenSignals::poke);
-        connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &ScreenSignals::poke);
+        connect(app, &QGuiApplication::screenRemoved, this, &ScreenSignals::poke);
+        connect(app, &QGuiApplication::primaryScreenChanged, this, &ScreenSignals::poke);
         for (QScreen* s : QGuiApplication::screens())
             watch(s);
         m_following = true;

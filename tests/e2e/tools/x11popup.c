@@ -1,7 +1,7 @@
 // A window for the end-to-end tests that tries to stay above the cover: an override-redirect
 // pop-up (as notification bubbles are), or a managed window in the above state. It maps itself,
-// prints its id, raises itself again every second and runs until it is killed; each time it is
-// fully hidden after a map or a raise it prints "hidden after N ms".
+// prints its id, raises itself again every second (printing "raised") and runs until it is
+// killed; each time it is fully hidden after a map or a raise it prints "hidden after N ms".
 //   x11popup override|above X Y WIDTH HEIGHT [RRGGBB]
 // Or it asks a window to close as its close box does (WM_DELETE_WINDOW), for a bare X server:
 //   x11popup close WINDOW-ID
@@ -41,10 +41,16 @@ static int closeWindow(const char* id) {
     m.type = atom(c, "WM_PROTOCOLS");
     m.data.data32[0] = atom(c, "WM_DELETE_WINDOW");
     m.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, m.window, XCB_EVENT_MASK_NO_EVENT, (const char*)&m);
-    xcb_flush(c);
+    // Waits until the server has carried it out: the requests of a client that has hung up
+    // before the server read them are dropped, which a loaded machine makes likely.
+    xcb_generic_error_t* error = xcb_request_check(
+        c, xcb_send_event_checked(c, 0, m.window, XCB_EVENT_MASK_NO_EVENT, (const char*)&m));
+    const int failed = error != NULL;
+    if (error)
+        fprintf(stderr, "x11popup: the close could not be sent (X error %d)\n", error->error_code);
+    free(error);
     xcb_disconnect(c);
-    return 0;
+    return failed;
 }
 
 int main(int argc, char** argv) {
@@ -108,6 +114,8 @@ int main(int argc, char** argv) {
             xcb_flush(c);
             shownAt = nowMs();
             hidden = 0;
+            printf("raised\n");
+            fflush(stdout);
         }
         xcb_generic_event_t* e;
         while ((e = xcb_poll_for_event(c))) {

@@ -115,6 +115,8 @@ private slots:
         row("full-width letters are not case-folded", QStringLiteral("ａｂ"), "k", kMissing);
         row("full-width letters exact", QStringLiteral("ＡＢ"), "k", "fullwidth");
         row("blanks around a section name", "padded", "k", "padded");
+        row("section asked for with blanks is matched as given", "  padded  ", "k", kMissing);
+        row("section \" \" is not the lines before the first header", " ", "top", kMissing);
         row("last line without line end", "last", "k", "no line end");
         row("missing key", "Pavonel", "Nothing", kMissing);
         row("missing section", "Other", "Transparent", kMissing);
@@ -133,7 +135,7 @@ private slots:
         QCOMPARE(getPrivateProfileInt("Pavonel", "Text", -1, file), 0xFFFFFFFFu);
         QByteArray names(8, '\xAA');
         QCOMPARE(getPrivateProfileSectionNames(names.data(), 8, file), 0u);
-        QCOMPARE(names.left(2), QByteArray("\0\0", 2));
+        QCOMPARE(names.left(2), QByteArray("\0\xAA", 2)); // an empty list is one NUL
     }
 
     void readsInteger_data() {
@@ -218,7 +220,8 @@ private slots:
         QCOMPARE(buffer[n], '\0');
     }
 
-    // Every list the engine gives: the section's entries, its key names, the section names.
+    // Every list the engine gives: the section's entries, its key names, the section names. The
+    // expected bytes run one past the list's final NUL, to tell one NUL from two.
     void lists_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("list");
@@ -226,22 +229,39 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         const QByteArray file = "top=0\r\n;c=1\r\n[a]\r\nk1=1\r\n; note\r\n;hidden=x\r\n\r\n"
                                 " k2 = \"2\" \r\nbare\r\n=v\r\n[b]\r\n[]\r\nk=e\r\n[A]\r\n";
-        QTest::newRow("entries") << file << "section" << QByteArray("A")
-                                 << QByteArray("k1=1\0k2=\"2\"\0bare\0=v\0\0", 21);
-        QTest::newRow("entries of \"\"")
-            << file << "section" << QByteArray("") << QByteArray("top=0\0\0", 7);
-        QTest::newRow("key names")
-            << file << "keys" << QByteArray("a") << QByteArray("k1\0k2\0bare\0\0\0", 13);
-        QTest::newRow("key names of \"\"")
-            << file << "keys" << QByteArray("") << QByteArray("top\0\0", 5);
-        QTest::newRow("key names of a missing section")
-            << file << "keys" << QByteArray("none") << QByteArray("\0", 1);
-        QTest::newRow("section names without []")
-            << file << "names" << QByteArray() << QByteArray("a\0b\0A\0\0", 7);
-        QTest::newRow("section names by the string call")
-            << file << "names string" << QByteArray() << QByteArray("a\0b\0A\0\0", 7);
-        QTest::newRow("lone CR lines") << QByteArray("[s]\rk=1\rm=2\r[t]\r") << "section"
-                                       << QByteArray("s") << QByteArray("k=1\0m=2\0\0", 9);
+        auto row = [](const char* name, const QByteArray& file, const char* list,
+                      const QByteArray& section, const QByteArray& expected) {
+            QTest::newRow(name) << file << QString(list) << section << expected;
+        };
+        const QByteArray untouched = "\xAA";
+        row("entries, a line without = among them", file, "section", "A",
+            QByteArray("k1=1\0k2=\"2\"\0bare\0=v\0\0", 21) + untouched);
+        row("entries of \"\"", file, "section", "", QByteArray("top=0\0\0", 7) + untouched);
+        row("entries of a section without keys: one NUL", file, "section", "b",
+            QByteArray("\0", 1) + untouched);
+        row("entries of a missing section: two NULs", file, "section", "none",
+            QByteArray("\0\0", 2));
+        row("entries of a section asked for with blanks: missing", file, "section", " a ",
+            QByteArray("\0\0", 2));
+        row("key names leave out a line without =", file, "keys", "a",
+            QByteArray("k1\0k2\0\0\0", 8) + untouched);
+        row("key names of \"\"", file, "keys", "", QByteArray("top\0\0", 5) + untouched);
+        row("key names of a section without keys: one NUL", file, "keys", "b",
+            QByteArray("\0", 1) + untouched);
+        row("key names of a missing section: the default", file, "keys", "none",
+            QByteArray("dflt\0", 5) + untouched);
+        row("key names of a section asked for with blanks: the default", file, "keys", "  a  ",
+            QByteArray("dflt\0", 5) + untouched);
+        row("key names of \" \": the default", file, "keys", " ",
+            QByteArray("dflt\0", 5) + untouched);
+        row("section names without []", file, "names", {},
+            QByteArray("a\0b\0A\0\0", 7) + untouched);
+        row("section names by the string call", file, "names string", {},
+            QByteArray("a\0b\0A\0\0", 7) + untouched);
+        row("section names of a file without sections: one NUL", "top=0\r\n", "names", {},
+            QByteArray("\0", 1) + untouched);
+        row("lone CR lines", "[s]\rk=1\rm=2\r[t]\r", "section", "s",
+            QByteArray("k=1\0m=2\0\0", 9) + untouched);
     }
     void lists() {
         QFETCH(QByteArray, file);
@@ -261,7 +281,7 @@ private slots:
         else
             n = getPrivateProfileString(std::nullopt, "ignored", "dflt", buffer.data(), 64,
                                         path("list.ini"));
-        QCOMPARE(buffer.left(n + 1), expected);
+        QCOMPARE(buffer.left(n + 2), expected);
     }
 
     // Cutting a list: whatever the size, nothing past the buffer, the count within it and two
@@ -380,6 +400,20 @@ private slots:
         row("flush creates nothing", kMissing, O(), O(), O(), kMissing, false);
         row("no section refused", start, O(), "k", "v", start, false);
         row("empty value is written", "[a]\r\nk=1\r\n", "a", "k", "", "[a]\r\nk=\r\n");
+        row("a line without = takes the value, keeping its spelling",
+            "[a]\r\n  NoEquals \r\nk=1\r\n[b]\r\nnoequals\r\n", "a", "noequals", "v",
+            "[a]\r\nNoEquals=v\r\nk=1\r\n[b]\r\nnoequals\r\n");
+        row("a line without = goes with its key", "[a]\r\nNoEquals\r\nk=1\r\n", "a", "NoEquals",
+            O(), "[a]\r\nk=1\r\n");
+        row("a comment without = is no key", "[a]\r\n;c\r\n", "a", ";c", "v",
+            "[a]\r\n;c\r\n;c=v\r\n");
+        row("a section with blanks around it is refused: no read would find it", start,
+            "  Pavonel  ", "Text", "1", start, false);
+        row("section \" \" is refused, not taken for \"\"", "top=1\r\n[a]\r\n", " ", "top", "2",
+            "top=1\r\n[a]\r\n", false);
+        row("a section with blanks around it removes nothing", start, " Pavonel ", O(), O(), start);
+        row("a key of a section with blanks around it removes nothing", start, " Pavonel ", "Image",
+            O(), start);
         const QByteArray bom = "\xFF\xFE";
         const QString wide = QStringLiteral("[a]\r\nk=1\r\n; 設定 😀\u00e9\r\n[b]\nx=1");
         row("UTF-16 replace keeps the untouched lines' own text", bom + utf16(wide), "a", "k",

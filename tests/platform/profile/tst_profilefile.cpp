@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -226,6 +228,36 @@ private slots:
         QStringList expected = mine + QStringList{"Pavonel.ini"};
         expected.sort();
         QCOMPARE(entries(dir.path()), expected);
+        QCOMPARE(value(file, "Text"), QByteArray("1"));
+    }
+
+    // A process that holds the locks and hangs: each call gives up after its wait, and the calls
+    // together leave at most one waiting thread behind, which goes once the locks are free.
+    void hungLockHolderCostsOneThread() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Pavonel.ini");
+        const QByteArray before = "[Pavonel]\r\nTransparent=1\r\n";
+        writeAll(file, before);
+        auto threads = [] {
+            return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        };
+        const qsizetype start = threads();
+        // Locks of descriptors of their own, as another process's would be: the folder's, which
+        // writers take, and the file's, which a writer rewriting in place holds against readers.
+        const int folderLock = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY);
+        const int fileLock = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+        QVERIFY(folderLock >= 0 && fileLock >= 0);
+        QVERIFY(::flock(folderLock, LOCK_EX) == 0 && ::flock(fileLock, LOCK_EX) == 0);
+        QVERIFY(!writePrivateProfileString(QByteArray("Pavonel"), QByteArray("Text"),
+                                           QByteArray("1"), file));
+        QCOMPARE(value(file, "Transparent"), QByteArray("1")); // read without the lock
+        QVERIFY(threads() <= start + 1);
+        ::close(folderLock);
+        ::close(fileLock);
+        QTRY_COMPARE_WITH_TIMEOUT(threads(), start, 30000);
+        QCOMPARE(readAll(file), before);
+        QVERIFY(writePrivateProfileString(QByteArray("Pavonel"), QByteArray("Text"),
+                                          QByteArray("1"), file));
         QCOMPARE(value(file, "Text"), QByteArray("1"));
     }
 

@@ -226,9 +226,11 @@ protected:
             paintChildren(static_cast<QPaintEvent*>(event)->region(), false);
         } else if (watched != top && (type == QEvent::UpdateRequest || type == QEvent::Show ||
                                       type == QEvent::Move || type == QEvent::Resize)) {
-            auto* child = static_cast<QWidget*>(watched);
+            // The window's handle is watched too, and is no widget.
+            auto* child = qobject_cast<QWidget*>(watched);
             // A label drawn by another layer draws nothing, wherever it goes.
-            if (child->parentWidget() == top && !child->testAttribute(Qt::WA_DontShowOnScreen))
+            if (child && child->parentWidget() == top &&
+                !child->testAttribute(Qt::WA_DontShowOnScreen))
                 repaintSoon(child);
         }
         return false;
