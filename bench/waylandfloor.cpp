@@ -2,10 +2,12 @@
 // thirty small squares every 10 ms. One black surface over a whole output (an overlay layer
 // surface where the compositor offers the layer shell, else a full-screen toplevel); each step
 // wakes once, takes in what the compositor sent meanwhile without waiting, clears every square
-// where a free buffer last had it and fills it where it is now, and commits damage of a few
-// boxes around what moved: wlroots takes more than 20 rectangles (with those of the frames
-// before) as the box around them all. No frame events: the clock paces the steps, and a step
-// that finds no buffer free is shown with the next. Runs until it is killed.
+// where the buffer last had it and fills it where it is now, and commits damage of a few boxes
+// around what moved: wlroots takes more than 20 rectangles (with those of the frames before) as
+// the box around them all. One buffer, given again at every step: a compositor that copies what
+// changed gives it back at once, and one that draws from it (pixman renderers) keeps it and sends
+// nothing, where two buffers taking turns would each be given back, a message a step. No frame
+// events either: the clock paces the steps. Runs until it is killed.
 //
 //   waylandfloor
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -48,7 +50,6 @@ struct Square {
 struct Buffer {
     wl_buffer* buffer = nullptr;
     uint32_t* pixels = nullptr;
-    bool busy = false;
     bool drawnOnce = false;
     std::array<Box, kSquares> drawn{}; // where it has the squares
 };
@@ -111,9 +112,6 @@ void onToplevelClose(void* data, xdg_toplevel*) { static_cast<Client*>(data)->cl
 const xdg_toplevel_listener toplevelListener{onToplevelConfigure, onToplevelClose, nullptr,
                                              nullptr};
 
-void onRelease(void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }
-const wl_buffer_listener bufferListener{onRelease};
-
 bool makeBuffer(Client& c, Buffer& b) {
     const int stride = c.width * 4;
     const size_t bytes = size_t(stride) * size_t(c.height);
@@ -128,7 +126,6 @@ bool makeBuffer(Client& c, Buffer& b) {
         wl_shm_pool_create_buffer(pool, 0, c.width, c.height, stride, WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
     close(fd);
-    wl_buffer_add_listener(b.buffer, &bufferListener, &b);
     b.pixels = static_cast<uint32_t*>(data); // a new memfd reads as zeros: black
     return true;
 }
@@ -238,9 +235,7 @@ int main() {
         xdg_surface_ack_configure(xdg, c.configureSerial);
     const int width = c.width, height = c.height;
 
-    // Two buffers take turns while the compositor gives each back in time; a third covers a
-    // late release.
-    std::array<Buffer, 3> buffers;
+    Buffer buffer;
     std::srand(unsigned(std::time(nullptr)));
     std::array<Square, kSquares> squares;
     for (Square& s : squares)
@@ -256,12 +251,7 @@ int main() {
         std::array<Box, kSquares> now;
         for (int i = 0; i < kSquares; ++i)
             now[i] = squares[i].box();
-        Buffer* b = nullptr;
-        for (Buffer& candidate : buffers)
-            if (!candidate.busy && (candidate.buffer || makeBuffer(c, candidate))) {
-                b = &candidate;
-                break;
-            }
+        Buffer* b = buffer.buffer || makeBuffer(c, buffer) ? &buffer : nullptr;
         if (b) {
             for (int i = 0; i < kSquares && b->drawnOnce; ++i)
                 fill(*b, width, height, b->drawn[i], 0xff000000);
@@ -269,7 +259,6 @@ int main() {
                 fill(*b, width, height, now[i], 0xffffffff);
             b->drawn = now;
             b->drawnOnce = true;
-            b->busy = true;
             wl_surface_attach(surface, b->buffer, 0, 0);
             if (!shownOnce) {
                 wl_surface_damage_buffer(surface, 0, 0, width, height);

@@ -209,7 +209,11 @@ ColourBox::ColourBox(QWidget* parent, const QColor& colour) : QWidget(parent), m
 void ColourBox::setOverlay(platform::window::SpriteLayer* overlay) {
     if (overlay == m_overlay)
         return;
+    if (m_overlay)
+        m_overlay->setDrawing(false);
     m_overlay = overlay;
+    if (m_overlay)
+        m_overlay->setDrawing(true);
     update();
 }
 

@@ -157,8 +157,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         QCOMPARE(f.stars().direct(), onScreen());
         const auto fresh = [&f] { return fixture::freshStarField(f); };
-        // First the timer's own steps, on X11 beside the event loop: what they drew holds too.
-        QCOMPARE(f.timStar->besideEventLoop(), onX11());
+        // First the timer's own steps, beside the event loop where they draw straight: what
+        // they drew holds too.
+        QCOMPARE(f.timStar->besideEventLoop(), onScreen());
         const float left = f.field().left[0];
         support::runLoopFor(300);
         QVERIFY(f.field().left[0] != left);
@@ -244,7 +245,7 @@ private slots:
             f.setBandByCommand(false);
             f.setBandByCommand(true);
         }
-        QCOMPARE(f.marquee().direct(), onX11());
+        QCOMPARE(f.marquee().direct(), onScreen());
         const auto matches = [&f](const QString& when) {
             const QRect band = f.lblBack->geometry() & f.rect();
             QImage expected(band.size(), QImage::Format_RGB32);
@@ -258,9 +259,9 @@ private slots:
             qWarning("%s, %s", qPrintable(when), qPrintable(firstDifference(image, expected)));
             return false;
         };
-        // First the timer's own steps, on X11 beside the event loop, where the label follows
-        // the text they drew only when the GUI thread wakes, at the latest at the stop.
-        QCOMPARE(f.Timer1->besideEventLoop(), onX11());
+        // First the timer's own steps, beside the event loop where they draw straight; the label
+        // follows the text they drew only when the GUI thread wakes, at the latest at the stop.
+        QCOMPARE(f.Timer1->besideEventLoop(), onScreen());
         const QPoint was = f.lblText->pos();
         support::runLoopFor(300);
         f.Timer1->stop();

@@ -274,6 +274,12 @@ private:
 
 } // namespace
 
+bool dimmed(const QWidget* window) {
+    const auto* dimmer = window->findChild<const Dimmer*>(QStringLiteral("pavonel-dimmer"),
+                                                          Qt::FindDirectChildrenOnly);
+    return dimmer && !dimmer->isHidden();
+}
+
 std::unique_ptr<WindowSystem> makeWindowSystem() { return std::make_unique<WaylandWindowSystem>(); }
 
 } // namespace platform::wayland
