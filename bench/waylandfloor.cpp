@@ -236,6 +236,7 @@ int main() {
     const int width = c.width, height = c.height;
 
     Buffer buffer;
+    bool backlog = false;
     std::srand(unsigned(std::time(nullptr)));
     std::array<Square, kSquares> squares;
     for (Square& s : squares)
@@ -251,7 +252,11 @@ int main() {
         std::array<Box, kSquares> now;
         for (int i = 0; i < kSquares; ++i)
             now[i] = squares[i].box();
-        Buffer* b = buffer.buffer || makeBuffer(c, buffer) ? &buffer : nullptr;
+        // While the compositor has not taken the last step's requests, no more: a request that
+        // finds the connection's buffer full ends the client.
+        if (backlog)
+            backlog = wl_display_flush(display) < 0 && errno == EAGAIN;
+        Buffer* b = !backlog && (buffer.buffer || makeBuffer(c, buffer)) ? &buffer : nullptr;
         if (b) {
             for (int i = 0; i < kSquares && b->drawnOnce; ++i)
                 fill(*b, width, height, b->drawn[i], 0xff000000);
@@ -278,7 +283,7 @@ int main() {
                                              boxes[k].x1 - boxes[k].x0, boxes[k].y1 - boxes[k].y0);
             }
             wl_surface_commit(surface);
-            wl_display_flush(display);
+            backlog = wl_display_flush(display) < 0 && errno == EAGAIN;
             shown = now;
             shownOnce = true;
         }

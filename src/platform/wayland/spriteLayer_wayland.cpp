@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <qpa/qplatformnativeinterface.h>
@@ -433,6 +434,13 @@ private:
         const bool whole = m_whole || !changed(m_shown, now, damage);
         if (!whole && damage.isEmpty())
             return true;
+        // A compositor that has not read the last steps yet gets no more until it has: the
+        // connection's buffer is small, and a request that finds it full ends the program.
+        if (m_backlog) {
+            if (wl_display_flush(m_shm.display) < 0 && errno == EAGAIN)
+                return true;
+            m_backlog = false;
+        }
         Buffer* b = nextBuffer(size);
         if (!b)
             return true;
@@ -462,7 +470,7 @@ private:
                 wl_surface_damage(s, r.x(), r.y(), r.width(), r.height());
         }
         wl_surface_commit(s);
-        wl_display_flush(m_shm.display);
+        m_backlog = wl_display_flush(m_shm.display) < 0 && errno == EAGAIN;
         m_shown = now;
         m_extra = QRegion();
         m_whole = false;
@@ -479,6 +487,7 @@ private:
     wl_subsurface* m_sub = nullptr; // a band's
     std::array<Buffer, kBuffers> m_buffers;
     Buffer* m_last = nullptr; // the one the compositor was given last
+    bool m_backlog = false;   // requests the compositor has not taken yet
     // What the last buffer shown shows: the sprites' ink, unless whole; plus parts to draw again.
     Inks m_shown{};
     bool m_whole = true;
