@@ -1,5 +1,6 @@
 #include "platform/pictureLayer.h"
 
+#include "platform/wayland/pictureLayer_wayland.h"
 #include "platform/x11/pictureLayer_x11.h"
 
 #include <QGuiApplication>
@@ -11,6 +12,9 @@ namespace platform::window {
 std::unique_ptr<PictureLayer> PictureLayer::create(QWidget* image) {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         if (auto layer = x11::createPictureLayer(image))
+            return layer;
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        if (auto layer = wayland::createPictureLayer(image))
             return layer;
     return std::unique_ptr<PictureLayer>(new PictureLayer(image));
 }

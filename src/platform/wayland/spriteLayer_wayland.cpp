@@ -2,7 +2,7 @@
 
 #include "platform/stepTimer.h"
 #include "platform/wayland/layershell.h"
-#include "platform/wayland/ownQueue.h"
+#include "platform/wayland/shm.h"
 #include "platform/wayland/waylandwindows.h"
 
 #include <QEvent>
@@ -24,53 +24,14 @@
 namespace platform::window::wayland {
 namespace {
 
+using platform::wayland::Shm;
+using platform::wayland::shm;
+
 // The compositor is given one buffer, again and again, with the damage of each step: a compositor
 // that copies what changed at each commit gives it back at once, and one that draws from it
 // (pixman renderers) holds it and says nothing, so that a step wakes no thread of Qt's, which read
 // every message on the connection. A second buffer is made only while the size changes.
 constexpr int kBuffers = 2;
-
-// The shared-memory interface and the compositor's, bound on a queue of the layer's own: buffer
-// releases are handled by the layer without Qt's event handling in the middle of its own work,
-// and surfaces made here (a band's, beneath its window's) have their events there too.
-struct Shm {
-    wl_display* display = nullptr;
-    wl_event_queue* queue = nullptr;
-    wl_shm* shm = nullptr;
-    wl_compositor* compositor = nullptr;
-    wl_subcompositor* subcompositor = nullptr;
-};
-
-void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
-              uint32_t version) {
-    auto* s = static_cast<Shm*>(data);
-    if (!s->shm && std::strcmp(interface, wl_shm_interface.name) == 0)
-        s->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-    else if (!s->compositor && std::strcmp(interface, wl_compositor_interface.name) == 0)
-        s->compositor = static_cast<wl_compositor*>(
-            wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u)));
-    else if (!s->subcompositor && std::strcmp(interface, wl_subcompositor_interface.name) == 0)
-        s->subcompositor = static_cast<wl_subcompositor*>(
-            wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
-}
-
-void onGlobalRemove(void*, wl_registry*, uint32_t) {}
-
-const wl_registry_listener registryListener{onGlobal, onGlobalRemove};
-
-Shm& shm() {
-    static Shm s;
-    static bool asked = false;
-    if (asked)
-        return s;
-    asked = true;
-    const platform::wayland::OwnQueue q = platform::wayland::makeOwnQueue(registryListener, &s);
-    s.display = q.display;
-    s.queue = q.queue;
-    if (s.shm)
-        platform::wayland::dispatchInEventLoop(q);
-    return s;
-}
 
 using Inks = std::array<QRect, kMaxSprites>;
 
@@ -178,9 +139,9 @@ public:
     }
 
     void paintSurface(const QRegion& region) override {
-        // A band's window is Qt's: what lies beneath its surface is drawn there too, so that
-        // the window is right before the surface is shown and wherever it is not.
-        if (!m_onScreen || m_child)
+        // A band's window painted by Qt has what lies beneath its surface drawn there too, so
+        // that it is right before the surface is shown and wherever it is not.
+        if (!m_onScreen || (m_child && !m_surface->window()->testAttribute(Qt::WA_PaintOnScreen)))
             SpriteLayer::paintSurface(region);
         if (!m_onScreen)
             return;

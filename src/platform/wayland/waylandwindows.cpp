@@ -180,6 +180,9 @@ public:
         }
         // Windows with this hint get no xdg-shell role from Qt; the layer shell gives theirs.
         qputenv("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1");
+        // Layer surfaces have no frame, and Qt's check for drawing one loads the GL driver
+        // (with a software one, some 45 MB of it resident) though every window is shared memory.
+        qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
         qApp->installEventFilter(new OverWatcher(qApp));
     }
 
