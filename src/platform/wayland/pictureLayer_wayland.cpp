@@ -112,6 +112,9 @@ private:
             top->setAttribute(Qt::WA_PaintOnScreen, own);
             top->update();
             m_drawn = false;
+            // The compositor's buffer will hold the shown picture, drawn from the held one.
+            if (own)
+                m_shown = {};
         }
         if (own)
             redrawSoon(false);
