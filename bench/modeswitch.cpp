@@ -4,10 +4,10 @@
 // bench/modeswitch.sh).
 //
 //   modeswitch PICTURE SWITCHES
-#include "about/frmVer.h"
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
-#include "platform/forms.h"
+#include "menus/frmVer.h"
+#include "platform/forms/forms.h"
 #include "settings/cIniFile.h"
 #include "startup/mSubMain.h"
 
@@ -86,9 +86,9 @@ int main(int argc, char** argv) {
         if (i == switches)
             break;
         // One switch each way, as the two menu commands make them.
-        platform::forms::instance<about::frmVer>().mnuAnime_Click();
+        platform::forms::instance<menus::frmVer>().mnuAnime_Click();
         settle(10);
-        platform::forms::instance<about::frmVer>().mnuJpg_Click();
+        platform::forms::instance<menus::frmVer>().mnuJpg_Click();
         settle(10);
     }
     // MODESWITCH_KEEP=1 ends here with everything still held, so that a heap profiler lists

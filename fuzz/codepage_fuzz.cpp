@@ -4,7 +4,7 @@
 // Input: the first byte chooses the direction tried first; the rest is both code page bytes and
 // UTF-16 units.
 #include "fuzzinput.h"
-#include "platform/codepage.h"
+#include "platform/values/codepage.h"
 
 #include <QString>
 

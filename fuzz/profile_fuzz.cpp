@@ -4,9 +4,9 @@
 //
 // Input: size byte, section piece, key piece, value piece, then the file's bytes.
 #include "fuzzinput.h"
-#include "platform/codepage.h"
-#include "platform/profile.h"
-#include "platform/profileparse.h"
+#include "platform/profile/profile.h"
+#include "platform/profile/profileparse.h"
+#include "platform/values/codepage.h"
 
 #include <QDir>
 #include <QFile>

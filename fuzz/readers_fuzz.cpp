@@ -4,10 +4,10 @@
 // Input: the first byte chooses the reader (all when 0); the rest is the text as UTF-8, and the
 // words of a SID.
 #include "fuzzinput.h"
-#include "platform/account.h"
-#include "platform/decimal.h"
-#include "platform/error.h"
-#include "platform/regional.h"
+#include "platform/system/account.h"
+#include "platform/values/decimal.h"
+#include "platform/values/error.h"
+#include "platform/values/regional.h"
 #include "startup/mSid.h"
 
 #include <QString>

@@ -1,9 +1,9 @@
 #include "cover/mIcon.h"
-#include "platform/commandline.h"
-#include "platform/display.h"
-#include "platform/forms.h"
-#include "platform/language.h"
-#include "platform/windowsystem.h"
+#include "platform/forms/forms.h"
+#include "platform/system/commandline.h"
+#include "platform/system/display.h"
+#include "platform/system/language.h"
+#include "platform/windowing/windowsystem.h"
 #include "startup/mSubMain.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja_JP">
 <context>
-    <name>about::frmVer</name>
+    <name>menus::frmVer</name>
     <message>
         <source>バージョン情報</source>
         <translation>About Pavonel</translation>
@@ -168,6 +168,13 @@ Covers the whole screen until Esc is pressed; a right click opens the menu.
     <message>
         <source>エラー %1 が発生しました。</source>
         <translation>Error %1 occurred.</translation>
+    </message>
+</context>
+<context>
+    <name>platform::files</name>
+    <message>
+        <source>「%1」はリンクで、その先の「%2」を作れません（%3）。</source>
+        <translation>&quot;%1&quot; is a link, and its target &quot;%2&quot; cannot be created (%3).</translation>
     </message>
 </context>
 <context>

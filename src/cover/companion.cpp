@@ -3,8 +3,7 @@
 #include "cover/controls.h"
 #include "cover/coverForm.h"
 #include "cover/keyFilter.h"
-#include "cover/mIcon.h"
-#include "platform/window.h"
+#include "platform/windowing/window.h"
 
 #include <QIcon>
 #include <QMouseEvent>
@@ -17,14 +16,9 @@ namespace window = platform::window;
 
 Companion::Companion(CoverForm& owner, const platform::screen::Metrics& monitor)
     : m_owner(owner), m_monitor(monitor) {
-    setWindowTitle(owner.windowTitle());
-    setWindowIcon(programIcon());
-    setFocusPolicy(Qt::StrongFocus);
     // Mapped without taking the focus from the form's window.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    window::makeCover(this);
-    window::coverMonitor(this, monitor.geometry);
-    window::registerCover(this);
+    makeCoverWindow(this, owner.windowTitle(), monitor.geometry);
 }
 
 Companion::~Companion() { window::unregisterCover(this); }

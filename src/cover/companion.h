@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cover/starSprites.h"
-#include "platform/picture.h"
-#include "platform/screen.h"
+#include "platform/drawing/picture.h"
+#include "platform/windowing/screen.h"
 
 #include <QWidget>
 #include <memory>

@@ -1,8 +1,9 @@
 #include "cover/controls.h"
 
-#include "platform/picture.h"
-#include "platform/pictureLayer.h"
-#include "platform/spriteLayer.h"
+#include "platform/drawing/picture.h"
+#include "platform/drawing/pictureLayer.h"
+#include "platform/drawing/spriteLayer.h"
+#include "platform/windowing/windowsystem.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -102,7 +103,7 @@ void DrawnLabel::render() {
 }
 
 StretchedImage::StretchedImage(QWidget* parent)
-    : QWidget(parent), m_layer(platform::window::PictureLayer::create(this)) {
+    : QWidget(parent), m_layer(platform::windowSystem().pictureLayer(this)) {
     setFocusPolicy(Qt::NoFocus);
 }
 

@@ -3,7 +3,7 @@
 #include "cover/companion.h"
 #include "cover/keyFilter.h"
 #include "cover/mIcon.h"
-#include "platform/window.h"
+#include "platform/windowing/window.h"
 #include "startup/mSubMain.h"
 
 #include <QIcon>
@@ -14,13 +14,17 @@ namespace cover {
 namespace screen = platform::screen;
 namespace window = platform::window;
 
+void makeCoverWindow(QWidget* w, const QString& title, const QRect& geometry) {
+    w->setWindowTitle(title);
+    w->setWindowIcon(programIcon());
+    w->setFocusPolicy(Qt::StrongFocus);
+    window::makeCover(w);
+    window::coverMonitor(w, geometry);
+    window::registerCover(w);
+}
+
 CoverForm::CoverForm(const QString& title) {
-    setWindowTitle(title);
-    setWindowIcon(programIcon());
-    setFocusPolicy(Qt::StrongFocus);
-    window::makeCover(this);
-    window::coverScreen(this);
-    window::registerCover(this);
+    makeCoverWindow(this, title, screen::metrics().geometry);
     connect(&screen::watcher(), &screen::Watcher::changed, this, [this] {
         if (isLoaded() && isVisible())
             followMonitors();

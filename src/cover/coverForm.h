@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/forms.h"
-#include "platform/screen.h"
+#include "platform/forms/forms.h"
+#include "platform/windowing/screen.h"
 
 #include <QPointer>
 #include <QRect>
@@ -10,6 +10,11 @@
 namespace cover {
 
 class Companion;
+
+// Makes w a cover over the monitor at geometry (desktop pixels): titled title, with the program's
+// icon, taking the keyboard focus, kept above everything while shown. Both cover windows and
+// their companions are made so.
+void makeCoverWindow(QWidget* w, const QString& title, const QRect& geometry);
 
 // What both cover windows are: borderless over the primary monitor and above every other
 // window, taking the keyboard focus when shown and again when it leaves the program, letting

@@ -1,11 +1,12 @@
 #include "cover/frmMain.h"
 
-#include "about/frmVer.h"
 #include "cover/companion.h"
 #include "cover/controls.h"
-#include "platform/desktop.h"
-#include "platform/screen.h"
-#include "platform/window.h"
+#include "menus/frmVer.h"
+#include "platform/forms/desktop.h"
+#include "platform/windowing/screen.h"
+#include "platform/windowing/window.h"
+#include "platform/windowing/windowsystem.h"
 #include "startup/mSubMain.h"
 
 #include <QAction>
@@ -28,7 +29,7 @@ frmMain::frmMain() : CoverForm(QStringLiteral("Form1")) {
     lblText->setCaption(tr("Pavonel起動中．．．"));
     // The text's steps are drawn by a layer over the band that can put them on the screen past
     // Qt's painting.
-    m_marquee = platform::window::SpriteLayer::create(lblBack, QColor(128, 128, 255));
+    m_marquee = platform::windowSystem().spriteLayer(lblBack, QColor(128, 128, 255));
     m_marquee->setCount(1);
     m_marquee->setPicture(0, lblText->pixmap());
     connect(ime, &StretchedImage::mouseDown, this, &frmMain::controlMouseDown);
@@ -50,7 +51,7 @@ void frmMain::onLoad() {
     try {
         window::setTopmost(this);
         // Every top-level window takes an opacity here; there is no layered style to add.
-        auto& ver = platform::forms::instance<about::frmVer>();
+        auto& ver = platform::forms::instance<menus::frmVer>();
         const bool transparent = gSetting.bytTransparent == 1;
         setCoverOpacity(transparent ? 1 : 255);
         ver.btnBack->setChecked(transparent);
@@ -160,7 +161,7 @@ void frmMain::controlMouseDown(Qt::MouseButton button, QPoint globalPos) {
 
 void frmMain::popupMenu(QPoint globalPos) {
     // Popped up, not run in a nested loop: a command may unload this window and frmVer.
-    platform::forms::instance<about::frmVer>().menu->popup(globalPos);
+    platform::forms::instance<menus::frmVer>().menu->popup(globalPos);
 }
 
 void frmMain::place() {

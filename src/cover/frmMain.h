@@ -2,8 +2,8 @@
 
 #include "cover/coverForm.h"
 #include "cover/pictureLayout.h"
-#include "platform/spriteLayer.h"
-#include "platform/stepTimer.h"
+#include "platform/drawing/spriteLayer.h"
+#include "platform/drawing/stepTimer.h"
 
 #include <QPoint>
 #include <cstdint>

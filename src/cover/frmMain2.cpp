@@ -1,10 +1,10 @@
 #include "cover/frmMain2.h"
 
-#include "about/frmVer.h"
 #include "cover/companion.h"
-#include "platform/commandline.h"
-#include "platform/screen.h"
-#include "platform/window.h"
+#include "menus/frmVer.h"
+#include "platform/system/commandline.h"
+#include "platform/windowing/screen.h"
+#include "platform/windowing/window.h"
 
 #include <QMenu>
 #include <QMouseEvent>
@@ -77,7 +77,7 @@ void frmMain2::mousePressEvent(QMouseEvent* event) {
 }
 
 void frmMain2::popupMenu(QPoint globalPos) {
-    platform::forms::instance<about::frmVer>().menu2->popup(globalPos);
+    platform::forms::instance<menus::frmVer>().menu2->popup(globalPos);
 }
 
 } // namespace cover

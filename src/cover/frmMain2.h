@@ -3,7 +3,7 @@
 #include "cover/controls.h"
 #include "cover/coverForm.h"
 #include "cover/starSprites.h"
-#include "platform/stepTimer.h"
+#include "platform/drawing/stepTimer.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "cover/keyFilter.h"
 
-#include "platform/desktop.h"
-#include "platform/forms.h"
+#include "platform/forms/desktop.h"
+#include "platform/forms/forms.h"
 
 #include <QKeyEvent>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/tray.h"
+#include "platform/forms/tray.h"
 
 #include <QIcon>
 

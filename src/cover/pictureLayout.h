@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/screen.h"
+#include "platform/windowing/screen.h"
 
 // The geometry of the picture cover window in twips, and the steps that change it, kept apart
 // from the window so a test can drive them.

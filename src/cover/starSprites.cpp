@@ -1,13 +1,14 @@
 #include "cover/starSprites.h"
 
-#include "platform/random.h"
+#include "platform/values/random.h"
+#include "platform/windowing/windowsystem.h"
 
 namespace cover {
 
 namespace screen = platform::screen;
 
 StarSprites::StarSprites(QWidget* surface)
-    : m_layer(platform::window::SpriteLayer::create(surface, Qt::black)) {
+    : m_layer(platform::windowSystem().spriteLayer(surface, Qt::black)) {
     m_layer->setCount(kStarCount);
     for (int i = 0; i <= kStarUpper; ++i) {
         DrawnLabel& star = labels[i];

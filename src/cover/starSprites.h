@@ -2,8 +2,8 @@
 
 #include "cover/controls.h"
 #include "cover/starField.h"
-#include "platform/screen.h"
-#include "platform/spriteLayer.h"
+#include "platform/drawing/spriteLayer.h"
+#include "platform/windowing/screen.h"
 
 #include <QRegion>
 #include <array>

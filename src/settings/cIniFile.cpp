@@ -1,7 +1,7 @@
 #include "settings/cIniFile.h"
 
-#include "platform/codepage.h"
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
+#include "platform/values/codepage.h"
 
 #include <QByteArray>
 

@@ -1,9 +1,9 @@
 #include "startup/mSid.h"
 
-#include "platform/account.h"
-#include "platform/codepage.h"
-#include "platform/error.h"
-#include "platform/regional.h"
+#include "platform/system/account.h"
+#include "platform/values/codepage.h"
+#include "platform/values/error.h"
+#include "platform/values/regional.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "startup/mSubMain.h"
 
 #include "cover/frmMain.h"
-#include "platform/desktop.h"
-#include "platform/error.h"
-#include "platform/files.h"
-#include "platform/forms.h"
+#include "platform/forms/desktop.h"
+#include "platform/forms/forms.h"
+#include "platform/system/files.h"
+#include "platform/values/error.h"
 #include "startup/mToken.h"
 
 #include <QCoreApplication>
@@ -42,24 +42,28 @@ bool madeMeanwhile(const platform::Error& e, const QString& path, int attributes
     return e.code() == ErrorCode::FileAlreadyExists && !files::lookup(path, attributes).isEmpty();
 }
 
-void createSettingsFile(const QString& folder, const QString& path) {
+// Creates folder (one level) unless the lookup with attributes finds it.
+void ensureFolder(const QString& folder, int attributes) {
+    if (!files::lookup(folder, attributes).isEmpty())
+        return;
     try {
-        if (files::lookup(folder, files::Directory).isEmpty())
-            files::createFolder(folder);
+        files::createFolder(folder);
     } catch (const platform::Error& e) {
-        if (!madeMeanwhile(e, folder, files::Directory))
+        if (!madeMeanwhile(e, folder, attributes))
             throw;
     }
+}
+
+// The file appears holding its first line, whole: a write of another start in the meantime can
+// be neither cut nor undone.
+void createSettingsFile(const QString& folder, const QString& path) {
+    ensureFolder(folder, files::Directory);
     try {
-        files::createTextFile(path);
+        files::createTextFileHolding(path, QLatin1Char('[') + kSettingsSection + QLatin1Char(']'));
     } catch (const platform::Error& e) {
-        if (madeMeanwhile(e, path, files::Normal))
-            return;
-        throw;
+        if (!madeMeanwhile(e, path, files::Normal))
+            throw;
     }
-    files::SequentialOutput out(path);
-    out.printLine(QLatin1Char('[') + kSettingsSection + QLatin1Char(']'));
-    out.close();
 }
 
 // Permission denied, naming the folders the settings could have gone to.
@@ -70,6 +74,19 @@ void createSettingsFile(const QString& folder, const QString& path) {
                               "書き込む権限がありません（「%1」にも「%2」にも設定ファイルを作れ"
                               "ません）。")
                               .arg(beside, own));
+}
+
+// The user's own configuration folders count whatever their names: "~/.config" is hidden.
+constexpr int kAnyFolder = files::Directory | files::Hidden;
+
+// $XDG_CONFIG_HOME may name a folder whose parents do not exist yet: all are made.
+void ensureConfigHome(const QString& config) {
+    if (!files::lookup(config, kAnyFolder).isEmpty())
+        return;
+    const qsizetype cut = config.lastIndexOf(files::kSeparator);
+    if (cut > 0)
+        ensureConfigHome(config.left(cut));
+    ensureFolder(config, kAnyFolder);
 }
 
 // The settings belong beneath the program's folder. An installed program's folder is not the
@@ -87,18 +104,15 @@ QString settingsFolder(const QString& userName) {
         raiseNowhere(beside, QStringLiteral("$XDG_CONFIG_HOME"));
     const QString base = config + files::kSeparator + QStringLiteral("pavonel");
     const QString own = base + files::kSeparator + userName;
-    for (const QString& folder : {config, base}) {
-        try {
-            if (files::lookup(folder, files::Directory).isEmpty())
-                files::createFolder(folder);
-        } catch (const platform::Error& e) {
-            if (e.code() == ErrorCode::PermissionDenied)
-                raiseNowhere(beside, own);
-            if (!madeMeanwhile(e, folder, files::Directory))
-                throw;
-        }
+    try {
+        ensureConfigHome(config);
+        ensureFolder(base, kAnyFolder);
+    } catch (const platform::Error& e) {
+        if (e.code() == ErrorCode::PermissionDenied)
+            raiseNowhere(beside, own);
+        throw;
     }
-    const bool ownExists = !files::lookup(own, files::Directory).isEmpty();
+    const bool ownExists = !files::lookup(own, kAnyFolder).isEmpty();
     if (files::lookup(own + files::kSeparator + kSettingsFileName, files::Normal).isEmpty() &&
         files::writeRefused(ownExists ? own : base))
         raiseNowhere(beside, own);

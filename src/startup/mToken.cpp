@@ -1,6 +1,6 @@
 #include "startup/mToken.h"
 
-#include "platform/account.h"
+#include "platform/system/account.h"
 #include "startup/mSid.h"
 
 #include <array>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/currency.h"
-#include "platform/listcontrols.h"
-#include "platform/types.h"
-#include "platform/variant.h"
+#include "platform/forms/listcontrols.h"
+#include "platform/values/currency.h"
+#include "platform/values/types.h"
+#include "platform/values/variant.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "util/cFunc.h"
 
-#include "platform/regional.h"
-#include "platform/workbook.h"
+#include "platform/values/regional.h"
+#include "platform/workbook/workbook.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "util/cFunc.h"
 
-#include "platform/error.h"
-#include "platform/regional.h"
+#include "platform/values/error.h"
+#include "platform/values/regional.h"
 #include "util/failure.h"
 
 #include <limits>

@@ -1,7 +1,7 @@
 #include "util/cFunc.h"
 
-#include "platform/files.h"
-#include "platform/random.h"
+#include "platform/system/files.h"
+#include "platform/values/random.h"
 #include "util/failure.h"
 #include "util/positions.h"
 

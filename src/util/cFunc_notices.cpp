@@ -1,7 +1,7 @@
 #include "util/cFunc.h"
 
-#include "platform/date.h"
-#include "platform/regional.h"
+#include "platform/values/date.h"
+#include "platform/values/regional.h"
 #include "util/failure.h"
 #include "util/positions.h"
 

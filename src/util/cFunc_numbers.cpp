@@ -1,6 +1,6 @@
 #include "util/cFunc.h"
 
-#include "platform/decimal.h"
+#include "platform/values/decimal.h"
 
 namespace util {
 namespace {

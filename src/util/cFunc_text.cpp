@@ -1,9 +1,9 @@
 #include "util/cFunc.h"
 
-#include "platform/codepage.h"
-#include "platform/controls.h"
-#include "platform/error.h"
-#include "platform/regional.h"
+#include "platform/forms/controls.h"
+#include "platform/values/codepage.h"
+#include "platform/values/error.h"
+#include "platform/values/regional.h"
 #include "util/failure.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/desktop.h"
-#include "platform/error.h"
+#include "platform/forms/desktop.h"
+#include "platform/values/error.h"
 
 #include <cstdint>
 

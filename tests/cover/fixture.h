@@ -5,9 +5,9 @@
 #include "cover/controls.h"
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
-#include "platform/desktop.h"
-#include "platform/forms.h"
-#include "platform/screen.h"
+#include "platform/forms/desktop.h"
+#include "platform/forms/forms.h"
+#include "platform/windowing/screen.h"
 #include "startup/mSubMain.h"
 
 #include <QCoreApplication>

@@ -5,13 +5,13 @@
 // (run_under_sway.sh), where the star field shows buffers of its own; there the window's pixels
 // are read back from the server or taken by grim, and a window mapped over the cover and taken
 // away again must leave no stale picture behind.
-#include "about/frmVer.h"
 #include "cover/companion.h"
 #include "cover/controls.h"
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
 #include "fixture.h"
-#include "platform/commandline.h"
+#include "menus/frmVer.h"
+#include "platform/system/commandline.h"
 #include "support/eventLoop.h"
 
 #include <QAction>
@@ -315,7 +315,7 @@ private slots:
         auto* c = split ? static_cast<cover::PictureCompanion*>(f.companions().front()) : nullptr;
         if (c)
             QVERIFY(QTest::qWaitForWindowExposed(c));
-        auto& ver = instance<about::frmVer>();
+        auto& ver = instance<menus::frmVer>();
         if (command)
             ver.btnText->trigger();
         f.Timer1->stop();

@@ -1,10 +1,10 @@
-#include "about/frmVer.h"
 #include "cover/controls.h"
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
 #include "cover/mIcon.h"
 #include "fixture.h"
-#include "platform/commandline.h"
+#include "menus/frmVer.h"
+#include "platform/system/commandline.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -80,7 +80,7 @@ private slots:
             path = m_fx->notAPicture("notes.jpg");
 
         frmMain& f = m_fx->showCover(std::uint8_t(transparent), std::uint8_t(text), path);
-        auto& ver = instance<about::frmVer>();
+        auto& ver = instance<menus::frmVer>();
         QFETCH(bool, translucent);
         QFETCH(bool, backMark);
         QFETCH(bool, textMark);
@@ -222,7 +222,7 @@ private slots:
                                             : static_cast<QWidget*>(&f);
         const QPoint at = target == u"window" ? QPoint(1000, 800) : QPoint(5, 5);
         QTest::mouseClick(w, Qt::MouseButton(button), {}, at);
-        QMenu* menu = instance<about::frmVer>().menu;
+        QMenu* menu = instance<menus::frmVer>().menu;
         QCOMPARE(menu->isVisible(), opens);
         menu->hide();
     }
@@ -241,7 +241,7 @@ private slots:
         QFETCH(bool, opens);
         frmMain2& f = instance<frmMain2>();
         f.show();
-        QVERIFY(!loadedInstance<about::frmVer>()); // loaded by the first right click only
+        QVERIFY(!loadedInstance<menus::frmVer>()); // loaded by the first right click only
         QPoint at = f.lblStar[3].rect().center();
         if (!onDot) {
             at = QPoint(1, 1);
@@ -250,7 +250,7 @@ private slots:
                 at += QPoint(7, 3);
         }
         QTest::mouseClick(&f, Qt::MouseButton(button), {}, at);
-        auto* ver = loadedInstance<about::frmVer>();
+        auto* ver = loadedInstance<menus::frmVer>();
         QCOMPARE(ver && ver->menu2->isVisible(), opens);
         if (ver)
             ver->menu2->hide();
@@ -370,13 +370,13 @@ private slots:
     // window system's caches, which grew by kilobytes at every mode switch.
     void everyWindowSharesTheIcon() {
         const qint64 first = m_fx->showCover().windowIcon().cacheKey();
-        instance<about::frmVer>().mnuAnime_Click();
+        instance<menus::frmVer>().mnuAnime_Click();
         fixture::flushDeferred();
         QCOMPARE(instance<frmMain2>().windowIcon().cacheKey(), first);
-        instance<about::frmVer>().mnuJpg_Click();
+        instance<menus::frmVer>().mnuJpg_Click();
         fixture::flushDeferred();
         QCOMPARE(instance<frmMain>().windowIcon().cacheKey(), first);
-        QCOMPARE(instance<about::frmVer>().windowIcon().cacheKey(), first);
+        QCOMPARE(instance<menus::frmVer>().windowIcon().cacheKey(), first);
     }
 
     void trayIcon() {

@@ -1,11 +1,11 @@
-#include "about/frmVer.h"
 #include "cover/companion.h"
 #include "cover/controls.h"
 #include "cover/frmMain.h"
 #include "cover/frmMain2.h"
 #include "fixture.h"
-#include "platform/commandline.h"
-#include "platform/window.h"
+#include "menus/frmVer.h"
+#include "platform/system/commandline.h"
+#include "platform/windowing/window.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -169,7 +169,7 @@ private slots:
             target = static_cast<PictureCompanion*>(c)->ime;
         }
         QTest::mouseClick(target, Qt::MouseButton(button), {}, at);
-        auto& ver = instance<about::frmVer>();
+        auto& ver = instance<menus::frmVer>();
         QMenu* menu = stars ? ver.menu2 : ver.menu;
         QCOMPARE(menu->isVisible(), opens);
         menu->hide();
@@ -194,7 +194,7 @@ private slots:
         QCOMPARE(c->ime->scalings(), 1);
         QVERIFY(!c->findChild<cover::ColourBox*>()); // the band is the primary monitor's only
 
-        auto& ver = instance<about::frmVer>();
+        auto& ver = instance<menus::frmVer>();
         ver.btnBack->trigger();
         QVERIFY(c->windowOpacity() < 0.01);
         QVERIFY(f.windowOpacity() < 0.01);
@@ -314,7 +314,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(asker));
         QCOMPARE(platform::window::currentCover(), asker);
 
-        auto& ver = instance<about::frmVer>();
+        auto& ver = instance<menus::frmVer>();
         QWindow* owner = nullptr;
         QPoint centre;
         QTimer::singleShot(0, &ver, [&] {

@@ -1,9 +1,9 @@
 // The pictures people keep, each shown at start and chosen in the dialog: the same picture on
 // screen either way, or the same refusal. The files are made once for the run.
-#include "about/frmVer.h"
 #include "cover/controls.h"
 #include "cover/frmMain.h"
 #include "fixture.h"
+#include "menus/frmVer.h"
 #include "support/files.h"
 #include "support/pictures.h"
 
@@ -91,7 +91,7 @@ private slots:
             fixture::Cover fx;
             frmMain& f = fx.showCover(0, 0, QString());
             fx.desktop.dialogAnswers << path;
-            instance<about::frmVer>().btnGazou->trigger();
+            instance<menus::frmVer>().btnGazou->trigger();
             fromDialog = f.ime->shown();
             QCOMPARE(said(fx), messages);
             QCOMPARE(gSetting.strImage, shown ? path : QString());
@@ -115,7 +115,7 @@ private slots:
         fixture::Cover fx;
         frmMain& f = fx.showCover(0, 1, QString());
         fx.desktop.dialogAnswers << file("big.jpg");
-        instance<about::frmVer>().btnGazou->trigger();
+        instance<menus::frmVer>().btnGazou->trigger();
         QCOMPARE(atStart.size(), QSize(1920, 1040));
         QVERIFY(cornersAre(atStart, upright()));
         QVERIFY(f.ime->shown() == atStart);
@@ -138,7 +138,7 @@ private slots:
         QVERIFY(QFile::remove(path));
         if (meanwhile == u"replaced")
             QVERIFY(QFile::copy(file("turned.jpg"), path));
-        auto& ver = instance<about::frmVer>();
+        auto& ver = instance<menus::frmVer>();
         ver.btnText->trigger(); // the band on
         QCOMPARE(f.ime->shown().size(), QSize(1920, 1031));
         QVERIFY2(cornersAre(f.ime->shown(), upright()),

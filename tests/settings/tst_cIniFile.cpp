@@ -1,4 +1,4 @@
-#include "platform/codepage.h"
+#include "platform/values/codepage.h"
 #include "settings/cIniFile.h"
 #include "support/files.h"
 

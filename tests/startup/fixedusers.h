@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/account.h"
+#include "platform/system/account.h"
 
 #include <QMap>
 

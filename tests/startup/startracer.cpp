@@ -1,9 +1,9 @@
 // One start of the program's start-up in a given program folder, for the start-up race test:
 // waits until the given moment (milliseconds since the epoch) so that several starts run at
 // once, then runs Main and prints each message it showed. Exit code: the number of messages.
-#include "platform/desktop.h"
-#include "platform/files.h"
-#include "platform/forms.h"
+#include "platform/forms/desktop.h"
+#include "platform/forms/forms.h"
+#include "platform/system/files.h"
 #include "startup/mSubMain.h"
 
 #include <QApplication>

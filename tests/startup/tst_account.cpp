@@ -1,5 +1,5 @@
 #include "fixedusers.h"
-#include "platform/account.h"
+#include "platform/system/account.h"
 #include "startup/mSid.h"
 #include "startup/mToken.h"
 

@@ -1,6 +1,6 @@
 #include "fixedusers.h"
-#include "platform/account.h"
-#include "platform/codepage.h"
+#include "platform/system/account.h"
+#include "platform/values/codepage.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
 #include "cover/frmMain.h"
 #include "fixedusers.h"
-#include "platform/codepage.h"
-#include "platform/desktop.h"
-#include "platform/error.h"
-#include "platform/files.h"
-#include "platform/forms.h"
+#include "platform/forms/desktop.h"
+#include "platform/forms/forms.h"
+#include "platform/system/files.h"
+#include "platform/values/codepage.h"
+#include "platform/values/error.h"
 #include "startup/mSubMain.h"
 #include "support/files.h"
 
@@ -267,6 +267,104 @@ private slots:
         // The choices are written there, as the menu commands write them.
         QCOMPARE(gIni->SetString("Text", "1"), platform::kTrue);
         QCOMPARE(readAll(gSetting.strIniPath), QByteArray("[Pavonel]\r\nText=1\r\n"));
+    }
+
+    // Homes as users have them: the configuration folder already made by other programs, under
+    // a hidden name, behind a link, or still to be made with its parents. Start after start
+    // finds the file the first one made and reads back what was chosen then.
+    void configHomeAsUsersHaveIt_data() {
+        QTest::addColumn<QString>("xdg");      // XDG_CONFIG_HOME below the throwaway folder
+        QTest::addColumn<QString>("before");   // folder made beforehand, "" for none
+        QTest::addColumn<QString>("linkTo");   // xdg is made a link to this folder
+        QTest::addColumn<QString>("expected"); // the settings file, below the throwaway folder
+        QTest::newRow("unset, ~/.config made by another program")
+            << ""
+            << "home/.config/other"
+            << ""
+            << "home/.config/pavonel/tester/Pavonel.ini";
+        QTest::newRow("unset, ~/.config/pavonel there too")
+            << ""
+            << "home/.config/pavonel"
+            << ""
+            << "home/.config/pavonel/tester/Pavonel.ini";
+        QTest::newRow("a hidden folder that exists") << ".hidden"
+                                                     << ".hidden"
+                                                     << ""
+                                                     << ".hidden/pavonel/tester/Pavonel.ini";
+        QTest::newRow("a link to a folder") << "link"
+                                            << "real"
+                                            << "real"
+                                            << "link/pavonel/tester/Pavonel.ini";
+        QTest::newRow("a hidden link to a hidden folder") << ".cfg"
+                                                          << ".dotfiles/config"
+                                                          << ".dotfiles/config"
+                                                          << ".cfg/pavonel/tester/Pavonel.ini";
+        QTest::newRow("missing with its parents") << "a/.b/c"
+                                                  << ""
+                                                  << ""
+                                                  << "a/.b/c/pavonel/tester/Pavonel.ini";
+    }
+    void configHomeAsUsersHaveIt() {
+        QFETCH(QString, xdg);
+        QFETCH(QString, before);
+        QFETCH(QString, linkTo);
+        QFETCH(QString, expected);
+        QVERIFY(QDir().mkpath(top() + "/home"));
+        if (!before.isEmpty())
+            QVERIFY(QDir().mkpath(top() + "/" + before));
+        if (!linkTo.isEmpty())
+            QVERIFY(QFile::link(top() + "/" + linkTo, top() + "/" + xdg));
+        setConfigHome(xdg.isEmpty() ? QString() : top() + "/" + xdg);
+        makeReadOnly(program());
+        const QString ini = top() + "/" + expected;
+        for (int start = 1; start <= 100; ++start) {
+            startup::Main();
+            QCOMPARE(messages(), QStringList());
+            QCOMPARE(gSetting.strIniPath, ini);
+            QVERIFY(covered());
+            if (start == 1)
+                QCOMPARE(gIni->SetString("Text", "1"), platform::kTrue);
+            else
+                QCOMPARE(int(gSetting.bytText), 1);
+            platform::forms::unloadAll();
+            flushDeferred();
+            gSetting = {};
+            gIni.reset();
+        }
+        QCOMPARE(readAll(ini), QByteArray("[Pavonel]\r\nText=1\r\n"));
+        if (!before.isEmpty() && before.endsWith("other"))
+            QVERIFY(QFileInfo(top() + "/" + before).isDir());
+    }
+
+    // A settings file that is a link to nothing yet: its target is made, as a write through the
+    // link makes it; where it cannot be, the message names both.
+    void danglingLinkedSettingsFile_data() {
+        QTest::addColumn<QString>("target"); // below the throwaway folder
+        QTest::addColumn<bool>("made");
+        QTest::newRow("target in an existing folder") << "kept/mine.ini" << true;
+        QTest::newRow("target in a missing folder") << "gone/mine.ini" << false;
+    }
+    void danglingLinkedSettingsFile() {
+        QFETCH(QString, target);
+        QFETCH(bool, made);
+        QVERIFY(QDir().mkpath(userFolder()));
+        QVERIFY(QDir().mkpath(top() + "/kept"));
+        // A relative link, as users make them: counted from the link's own folder.
+        QVERIFY(QFile::link("../../" + target, iniPath()));
+        startup::Main();
+        if (made) {
+            QCOMPARE(messages(), QStringList());
+            QCOMPARE(readAll(top() + "/" + target), QByteArray("[Pavonel]\r\n"));
+            QVERIFY(QFileInfo(iniPath()).isSymLink());
+            QCOMPARE(gIni->SetString("Image", "/p/a.jpg"), platform::kTrue);
+            QCOMPARE(readAll(top() + "/" + target), QByteArray("[Pavonel]\r\nImage=/p/a.jpg\r\n"));
+            QVERIFY(covered());
+        } else {
+            const QStringList said = messages();
+            QCOMPARE(said.size(), 1);
+            QVERIFY2(said[0].contains(iniPath()) && said[0].contains(target), qPrintable(said[0]));
+            QVERIFY(platform::forms::loadedForms().empty());
+        }
     }
 
     void settingsBeneathTheProgramAreKeptWhenItBecomesReadOnly() {

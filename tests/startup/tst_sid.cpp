@@ -1,6 +1,6 @@
 #include "fixedusers.h"
-#include "platform/account.h"
-#include "platform/error.h"
+#include "platform/system/account.h"
+#include "platform/values/error.h"
 #include "startup/mSid.h"
 
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
-#include "platform/desktop.h"
-#include "platform/files.h"
+#include "platform/forms/desktop.h"
+#include "platform/system/files.h"
 #include "util/cFunc.h"
 
 #include <QDir>

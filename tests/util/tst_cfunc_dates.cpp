@@ -1,5 +1,5 @@
-#include "platform/desktop.h"
-#include "platform/error.h"
+#include "platform/forms/desktop.h"
+#include "platform/values/error.h"
 #include "util/cFunc.h"
 
 #include <QTest>

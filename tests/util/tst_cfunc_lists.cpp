@@ -1,5 +1,5 @@
-#include "platform/error.h"
-#include "platform/listcontrols.h"
+#include "platform/forms/listcontrols.h"
+#include "platform/values/error.h"
 #include "support/errors.h"
 #include "util/cFunc.h"
 

@@ -1,5 +1,5 @@
-#include "platform/desktop.h"
-#include "platform/regional.h"
+#include "platform/forms/desktop.h"
+#include "platform/values/regional.h"
 #include "util/cFunc.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "platform/currency.h"
-#include "platform/desktop.h"
-#include "platform/error.h"
+#include "platform/forms/desktop.h"
+#include "platform/values/currency.h"
+#include "platform/values/error.h"
 #include "util/cFunc.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "platform/desktop.h"
+#include "platform/forms/desktop.h"
 #include "util/cFunc.h"
 
 #include <QTest>

@@ -1,0 +1,312 @@
+#include "platform/windowing/wayland/waylandwindows.h"
+
+#include "platform/windowing/wayland/frameBeforeHide.h"
+#include "platform/windowing/wayland/layershell.h"
+#include "platform/windowing/wayland/pictureLayer_wayland.h"
+#include "platform/windowing/wayland/spriteLayer_wayland.h"
+#include "xdg-shell-client-protocol.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <cstdio>
+#include <qpa/qplatformnativeinterface.h>
+#include <unistd.h>
+
+namespace platform::wayland {
+namespace {
+
+const char* const kCoverProperty = "pavonelCover";
+
+bool isCover(const QWidget* w) { return w->property(kCoverProperty).toBool(); }
+
+// The cover whose native window this is, or nullptr.
+QWidget* coverOf(const QWindow* window) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (isCover(top) && top->windowHandle() == window)
+            return top;
+    return nullptr;
+}
+
+// Opacity drawn by the program: the last child of a translucent cover, over everything else,
+// scales the alpha of whatever was drawn beneath it in each repainted area.
+class Dimmer : public QWidget {
+public:
+    explicit Dimmer(QWidget* cover) : QWidget(cover) {
+        setObjectName(QStringLiteral("pavonel-dimmer"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        cover->installEventFilter(this);
+        setGeometry(cover->rect());
+    }
+
+    void setAlpha(std::uint8_t alpha) {
+        m_alpha = alpha;
+        setVisible(alpha < 255);
+        raise();
+        parentWidget()->update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter p(this);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        for (const QRect& r : event->region())
+            p.fillRect(r, QColor(0, 0, 0, m_alpha));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget()) {
+            if (event->type() == QEvent::Resize)
+                setGeometry(parentWidget()->rect());
+            else if (event->type() == QEvent::ChildAdded && isVisible())
+                QTimer::singleShot(0, this, [this] { raise(); });
+        }
+        return false;
+    }
+
+private:
+    std::uint8_t m_alpha = 255;
+};
+
+// The widget watched when event is of type; nullptr for any other event or object. Each of the
+// program-wide filters below opens with it.
+QWidget* widgetOf(QObject* watched, const QEvent* event, QEvent::Type type) {
+    return event->type() == type && watched->isWidgetType() ? static_cast<QWidget*>(watched)
+                                                            : nullptr;
+}
+
+// Puts every window of the program that is not a cover above the covers, as an overlay
+// surface at its own place.
+class OverWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        QWidget* w = widgetOf(watched, event, QEvent::Show);
+        if (w && w->isWindow() && !isCover(w) && !LayerWindow::of(w) && w->windowHandle())
+            new LayerWindow(w, LayerWindow::Kind::Over);
+        return false;
+    }
+};
+
+// Without the layer shell a pop-up is drawn just above the window it is transient for, and Qt
+// gives a menu with no shown parent the cover that had the keys: over another output's cover it
+// would lie beneath that one. A pop-up of the covers belongs to the cover of its own output.
+class PopupParenter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Shown before the native window is mapped, when its role is given.
+        QWidget* w = widgetOf(watched, event, QEvent::Show);
+        if (!w)
+            return false;
+        const Qt::WindowType type = w->windowType();
+        QWindow* handle = w->windowHandle();
+        if (!w->isWindow() || (type != Qt::Popup && type != Qt::ToolTip) || !handle)
+            return false;
+        QWindow* parent = handle->transientParent();
+        while (parent && !parent->isVisible())
+            parent = parent->transientParent();
+        // A pop-up of a dialog stays the dialog's.
+        if (parent && !coverOf(parent))
+            return false;
+        const QPoint at = w->geometry().topLeft();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (isCover(top) && top->isVisible() && top->windowHandle() &&
+                top->geometry().contains(at)) {
+                if (handle->transientParent() != top->windowHandle())
+                    handle->setTransientParent(top->windowHandle());
+                break;
+            }
+        return false;
+    }
+};
+
+// Weston's desktop shell puts a new window on the pointer's output, but lowers the full-screen
+// windows of the output it has on record for that window, which for one that asked for no state
+// is the first output: a dialog asked from another output's cover stays beneath that cover.
+// Asking for the full-screen state on the output of the cover it belongs to (where the pointer
+// is when a menu of that cover is used) and dropping it again before the first frame puts that
+// output on record; the window is never shown full screen. Asked on no output, the shell would
+// take the output of the surface under the pointer, and there is none while a closed menu's
+// surface is being replaced.
+class WestonDialogs : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Sent once Qt has given the window its role and sent its first commit, and before the
+        // shell's first configure is read, to which Qt answers with the first frame.
+        QWidget* w = widgetOf(watched, event, QEvent::ShowToParent);
+        if (!w)
+            return false;
+        const Qt::WindowType type = w->windowType();
+        if (w->isWindow() && type != Qt::Popup && type != Qt::ToolTip && !isCover(w) &&
+            w->windowHandle())
+            putOnCoverOutput(w->windowHandle());
+        return false;
+    }
+
+private:
+    static void putOnCoverOutput(QWindow* window) {
+        QWindow* cover = window->transientParent();
+        while (cover && !coverOf(cover))
+            cover = cover->transientParent();
+        QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+        if (!cover || !cover->screen() || !native)
+            return;
+        auto* toplevel =
+            static_cast<xdg_toplevel*>(native->nativeResourceForWindow("xdg_toplevel", window));
+        auto* output =
+            static_cast<wl_output*>(native->nativeResourceForScreen("output", cover->screen()));
+        if (!toplevel || !output)
+            return;
+        xdg_toplevel_set_fullscreen(toplevel, output);
+        xdg_toplevel_unset_fullscreen(toplevel);
+    }
+};
+
+class WaylandWindowSystem : public WindowSystem {
+public:
+    WaylandWindowSystem() {
+        waitForLastFrameBeforeHiding();
+        if (!layerShellAvailable()) {
+            qApp->installEventFilter(new PopupParenter(qApp));
+            if (westonDesktopShell())
+                qApp->installEventFilter(new WestonDialogs(qApp));
+            return;
+        }
+        // Windows with this hint get no xdg-shell role from Qt; the layer shell gives theirs.
+        qputenv("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1");
+        // Layer surfaces have no frame, and Qt's check for drawing one loads the GL driver
+        // (with a software one, some 45 MB of it resident) though every window is shared memory.
+        qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+        qApp->installEventFilter(new OverWatcher(qApp));
+    }
+
+    void makeCover(QWidget* w) override {
+        Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+        if (layerShellAvailable())
+            flags |= Qt::BypassWindowManagerHint;
+        w->setWindowFlags(flags);
+        w->setProperty(kCoverProperty, true);
+        if (layerShellAvailable() && !LayerWindow::of(w))
+            new LayerWindow(w, LayerWindow::Kind::Cover);
+    }
+
+    void coverMonitor(QWidget* w, const QRect& geometry) override {
+        if (geometry.isEmpty())
+            return;
+        QScreen* screen = nullptr;
+        for (QScreen* s : QGuiApplication::screens())
+            if (s->geometry() == geometry)
+                screen = s;
+        if (screen)
+            w->setScreen(screen);
+        w->setGeometry(geometry);
+        if (LayerWindow* lw = LayerWindow::of(w))
+            lw->setScreen(screen);
+        else
+            w->setWindowState(w->windowState() | Qt::WindowFullScreen);
+    }
+
+    // The overlay layer lies above every window, and xdg-shell has no stacking request.
+    void setTopmost(QWidget*) override {}
+
+    void setOpacity(QWidget* w, std::uint8_t alpha) override {
+        if (alpha == 0)
+            alpha = 1;
+        // The surface needs an alpha channel, which Qt gives only to a window not made yet;
+        // the covers that can turn translucent ask before they are first shown. Covers that
+        // never ask stay opaque surfaces, which the compositor draws for less.
+        if (!w->testAttribute(Qt::WA_TranslucentBackground) && !w->windowHandle()) {
+            w->setAttribute(Qt::WA_TranslucentBackground);
+            // That also drops the window's own background; the face colour is drawn all the
+            // same, and dimmed with the rest.
+            w->setAttribute(Qt::WA_NoSystemBackground, false);
+        }
+        auto* dimmer =
+            w->findChild<Dimmer*>(QStringLiteral("pavonel-dimmer"), Qt::FindDirectChildrenOnly);
+        if (!dimmer) {
+            if (alpha == 255)
+                return;
+            dimmer = new Dimmer(w);
+        }
+        dimmer->setAlpha(alpha);
+    }
+
+    // Layer surfaces have no taskbar entry; xdg-shell has no request for keeping out of one.
+    void beforeMap(QWidget*) override {}
+
+    // A cover newly first gets the keys once it is up; compositors differ in whether they give
+    // a layer surface the focus on their own.
+    void coversChanged(const std::vector<QWidget*>& covers) override {
+        QWidget* first = covers.empty() ? nullptr : covers.front();
+        if (first == m_first)
+            return;
+        m_first = first;
+        if (first)
+            QTimer::singleShot(0, first, [this, first] { focus(first); });
+    }
+
+    void focus(QWidget* w) override {
+        if (!w || !w->isVisible())
+            return;
+        if (LayerWindow* lw = LayerWindow::of(w))
+            lw->takeKeyboard();
+        else
+            WindowSystem::focus(w);
+    }
+
+    // Qt 6.4's Wayland teardown can wait forever: its event thread may end still counted as
+    // a reader of the connection (a read the main thread prepared for it in the last turn of
+    // the event loop), and its frame-event thread, woken by the compositor's answers to the
+    // windows just destroyed, then waits in wl_display_read_events for that reader, which the
+    // display's destructor in turn waits for. Nothing is left to save here; the compositor
+    // frees what the connection held when it closes.
+    void endProgram(int status) override {
+        const bool flushed = std::fflush(nullptr) == 0;
+        ::_exit(flushed ? status : 1);
+    }
+
+    // Buffers of the layer's own, on the window's surface or on one beneath it; else the
+    // toolkit repaints at the compositor's next frame.
+    std::unique_ptr<window::SpriteLayer> spriteLayer(QWidget* surface,
+                                                     const QColor& background) override {
+        if (auto layer = window::wayland::createSpriteLayer(surface, background))
+            return layer;
+        return window::SpriteLayer::byToolkit(surface, background,
+                                              window::SpriteLayer::Repaint::AtNextFrame);
+    }
+
+    // The window drawn from one buffer the compositor keeps; else the toolkit paints.
+    std::unique_ptr<window::PictureLayer> pictureLayer(QWidget* image) override {
+        if (auto layer = window::wayland::createPictureLayer(image))
+            return layer;
+        return window::PictureLayer::byToolkit(image);
+    }
+
+private:
+    QPointer<QWidget> m_first;
+};
+
+} // namespace
+
+bool dimmed(const QWidget* window) {
+    const auto* dimmer = window->findChild<const Dimmer*>(QStringLiteral("pavonel-dimmer"),
+                                                          Qt::FindDirectChildrenOnly);
+    return dimmer && !dimmer->isHidden();
+}
+
+std::unique_ptr<WindowSystem> makeWindowSystem() { return std::make_unique<WaylandWindowSystem>(); }
+
+} // namespace platform::wayland

@@ -1,0 +1,487 @@
+#include "platform/windowing/x11/pictureLayer_x11.h"
+
+#include "platform/drawing/pictureShrink.h"
+#include "platform/windowing/x11/x11pixels.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPalette>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <vector>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+namespace platform::window::x11 {
+namespace {
+
+// How much of a picture goes to the server at a time through shared memory.
+constexpr std::size_t kStripBytes = 256 << 10;
+
+// A pixmap in the X server, freed with its last owner.
+struct Pixmap {
+    xcb_connection_t* c;
+    xcb_pixmap_t id;
+    QSize size;
+    ~Pixmap() {
+        if (qGuiApp)
+            xcb_free_pixmap(c, id);
+    }
+};
+
+// The held copies in the server: one per source and size for every layer, while one uses it.
+struct Kept {
+    std::weak_ptr<picture::Source> source;
+    QSize size;
+    std::weak_ptr<Pixmap> pixmap;
+};
+
+std::vector<Kept>& keptCopies() {
+    static std::vector<Kept> kept;
+    return kept;
+}
+
+std::shared_ptr<Pixmap> findKept(const picture::Source& source, QSize size) {
+    auto& kept = keptCopies();
+    std::erase_if(kept, [](const Kept& k) { return k.pixmap.expired() || k.source.expired(); });
+    for (const Kept& k : kept)
+        if (k.size == size && k.source.lock().get() == &source)
+            return k.pixmap.lock();
+    return nullptr;
+}
+
+class X11PictureLayer : public PictureLayer, public QObject {
+public:
+    X11PictureLayer(QWidget* image, xcb_connection_t* c) : PictureLayer(image), m_c(c) {
+        image->window()->installEventFilter(this);
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+        m_fits = screen && takesImageBytes(setup, screen->root_visual, screen->root_depth) &&
+                 image->devicePixelRatioF() == 1 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+        if (!m_fits)
+            return;
+        m_root = screen->root;
+        m_depth = screen->root_depth;
+        m_maxRequestBytes = std::size_t(xcb_get_maximum_request_length(c)) * 4;
+        const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
+        m_shm = shm && shm->present;
+        m_gc = xcb_generate_id(c);
+        // No exposure events for copies: nothing waits for them.
+        const uint32_t values[] = {0};
+        xcb_create_gc(c, m_gc, m_root, XCB_GC_GRAPHICS_EXPOSURES, values);
+    }
+
+    ~X11PictureLayer() override {
+        m_heldPix.reset();
+        m_shownPix.reset();
+        if (qGuiApp && m_gc) {
+            xcb_free_gc(m_c, m_gc);
+            xcb_flush(m_c);
+        }
+    }
+
+    void setHeld(const std::shared_ptr<picture::Source>& source, QSize size) override {
+        if (!m_fits)
+            return PictureLayer::setHeld(source, size);
+        if (auto kept = findKept(*source, size)) {
+            m_held = {};
+            m_heldPix = std::move(kept);
+            m_heldSize = size;
+            m_source = source;
+            m_opaque = true;
+        } else {
+            QImage held = source->at(size);
+            m_heldPix.reset();
+            m_held = std::move(held);
+            m_heldSize = m_held.size();
+            m_source = source;
+            m_opaque = m_held.format() == QImage::Format_RGB32;
+        }
+        settle();
+    }
+
+    void showAt(QSize size) override {
+        // Scaled in the program, the held copy would be there twice: it goes to the server
+        // first, and is scaled from there in its own buffer.
+        if (native() && !m_held.isNull() && size != m_heldSize && !size.isEmpty())
+            toServer();
+        if (!m_heldPix)
+            return PictureLayer::showAt(size);
+        m_shown = {};
+        m_shownPix.reset();
+        m_shownSize = {};
+        if (size.isEmpty())
+            return;
+        if (size == m_heldSize) {
+            m_shownPix = m_heldPix;
+        } else {
+            // Scaled as picture::scaled() scales the program's own copy: the same pixels.
+            QImage back = readBack(*m_heldPix);
+            if (back.isNull())
+                return;
+            if (size.width() <= back.width() && size.height() <= back.height()) {
+                picture::shrinkInPlace(reinterpret_cast<quint32*>(back.bits()), back.size(), size);
+                m_shownPix = upload(back.constBits(), size, size.width() * 4);
+            } else {
+                const QImage scaled = picture::scaled(back, size);
+                back = {};
+                m_shownPix = upload(scaled.constBits(), size, int(scaled.bytesPerLine()));
+            }
+        }
+        m_shownSize = size;
+    }
+
+    void dropShown() override {
+        m_shownPix.reset();
+        PictureLayer::dropShown();
+    }
+
+    void clear() override {
+        m_heldPix.reset();
+        m_shownPix.reset();
+        m_source.reset();
+        PictureLayer::clear();
+    }
+
+    void setDrawsWindow(bool alone) override {
+        m_drawsWindow = alone;
+        settle();
+    }
+
+    void paint(const QRegion& region) override {
+        if (!native())
+            return PictureLayer::paint(region);
+        QWidget* top = m_image->window();
+        const auto window = xcb_window_t(top->internalWinId());
+        if (!window)
+            return;
+        if (window != m_window) {
+            m_window = window;
+            if (!depthFits(window)) {
+                // A window of another depth than its screen's: Qt paints it after all.
+                m_fits = false;
+                settle();
+                m_image->update();
+                return;
+            }
+        }
+        toServer();
+        const QPoint origin = m_image->mapTo(top, QPoint(0, 0));
+        const QRect picture = m_shownPix ? QRect(QPoint(0, 0), m_shownSize) : QRect();
+        std::vector<xcb_rectangle_t> fills;
+        for (const QRect& r : region) {
+            const QRect part = r & m_image->rect();
+            const QRect copied = part & picture;
+            if (!copied.isEmpty())
+                xcb_copy_area(m_c, m_shownPix->id, window, m_gc, int16_t(copied.x()),
+                              int16_t(copied.y()), int16_t(copied.x() + origin.x()),
+                              int16_t(copied.y() + origin.y()), uint16_t(copied.width()),
+                              uint16_t(copied.height()));
+            for (const QRect& f : QRegion(part) - QRegion(copied)) {
+                const QRect w = f.translated(origin);
+                fills.push_back(
+                    {int16_t(w.x()), int16_t(w.y()), uint16_t(w.width()), uint16_t(w.height())});
+            }
+        }
+        if (!fills.empty()) {
+            // Where there is no picture the window's own colour shows, as Qt paints it.
+            const uint32_t colour[] = {top->palette().color(QPalette::Window).rgb() |
+                                       (m_depth == 32 ? 0xFF000000u : 0u)};
+            xcb_change_gc(m_c, m_gc, XCB_GC_FOREGROUND, colour);
+            xcb_poly_fill_rectangle(m_c, window, m_gc, uint32_t(fills.size()), fills.data());
+        }
+        xcb_flush(m_c);
+    }
+
+protected:
+    // Qt draws a window on the screen without its children, and a child's own repaints are
+    // dropped, or lost when it is hidden meanwhile; the window's paint event does not reach
+    // where an opaque child lies. So the children are drawn from here: where the window paints,
+    // and each wholly, soon, when it asks to be repainted, is shown, moved or resized, or is
+    // opaque and the window was exposed.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        QWidget* top = m_image->window();
+        const QEvent::Type type = event->type();
+        if (watched == top && (type == QEvent::WinIdChange || type == QEvent::Show))
+            paintChildren(QRegion(), false); // the window's handle is watched from here on
+        if (!native())
+            return false;
+        if (watched == top->windowHandle() && type == QEvent::Expose) {
+            for (QObject* o : top->children())
+                if (auto* child = qobject_cast<QWidget*>(o);
+                    child && !child->isWindow() && child->isVisible() && opaque(child))
+                    repaintSoon(child);
+        } else if (watched == top && type == QEvent::Paint) {
+            paintChildren(static_cast<QPaintEvent*>(event)->region(), false);
+        } else if (watched != top && (type == QEvent::UpdateRequest || type == QEvent::Show ||
+                                      type == QEvent::Move || type == QEvent::Resize)) {
+            auto* child = static_cast<QWidget*>(watched);
+            // A label drawn by another layer draws nothing, wherever it goes.
+            if (child->parentWidget() == top && !child->testAttribute(Qt::WA_DontShowOnScreen))
+                repaintSoon(child);
+        }
+        return false;
+    }
+
+private:
+    static bool opaque(const QWidget* w) {
+        return w->testAttribute(Qt::WA_OpaquePaintEvent) || w->autoFillBackground() ||
+               w->testAttribute(Qt::WA_StyledBackground);
+    }
+
+    // Sends the window's children of that kind their part of region (window pixels).
+    void paintChildren(const QRegion& region, bool opaqueOnes) {
+        QWidget* top = m_image->window();
+        if (top->windowHandle() != m_handle) {
+            if (m_handle)
+                m_handle->removeEventFilter(this);
+            m_handle = top->windowHandle();
+            if (m_handle)
+                m_handle->installEventFilter(this);
+        }
+        for (QObject* o : top->children()) {
+            auto* child = qobject_cast<QWidget*>(o);
+            if (!child || child->isWindow() || !child->isVisible())
+                continue;
+            child->installEventFilter(this);
+            const QRegion part = region & child->geometry();
+            if (part.isEmpty() || opaque(child) != opaqueOnes)
+                continue;
+            QPaintEvent paint(part.translated(-child->pos()));
+            QCoreApplication::sendEvent(child, &paint);
+        }
+    }
+
+    void repaintSoon(QWidget* child) {
+        if (std::find(m_dirty.begin(), m_dirty.end(), child) == m_dirty.end())
+            m_dirty.push_back(child);
+        if (m_dirty.size() > 1)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const auto dirty = std::move(m_dirty);
+                m_dirty.clear();
+                for (const QPointer<QWidget>& child : dirty)
+                    if (child && child->isVisible() && native()) {
+                        QPaintEvent paint(child->rect());
+                        QCoreApplication::sendEvent(child, &paint);
+                    }
+            },
+            Qt::QueuedConnection);
+    }
+
+    // Whether the window is drawn from the server's copies now.
+    bool native() const { return m_fits && m_drawsWindow && (m_opaque || !hasHeld()); }
+
+    // Puts the copies where the mode wants them, and the window's painting with them.
+    void settle() {
+        const bool server = native();
+        if (!server) {
+            if (m_heldPix) {
+                m_held = readBack(*m_heldPix);
+                if (m_shownPix == m_heldPix)
+                    m_shown = m_held;
+                m_heldPix.reset();
+            }
+            if (m_shownPix) {
+                m_shown = readBack(*m_shownPix);
+                m_shownPix.reset();
+            }
+        }
+        QWidget* top = m_image->window();
+        if (top->testAttribute(Qt::WA_PaintOnScreen) != server) {
+            top->setAttribute(Qt::WA_PaintOnScreen, server);
+            top->update();
+            if (server) {
+                // Watched from here on; what is on the screen now is drawn afresh.
+                paintChildren(QRegion(), false);
+                if (top->isVisible())
+                    paintChildren(top->rect(), true);
+            }
+        }
+    }
+
+    // The program's copies go to the server, when the window is first drawn from them: not
+    // before it is mapped, which would make it come later.
+    void toServer() {
+        if (!m_held.isNull()) {
+            const bool same = !m_shown.isNull() && m_shown.cacheKey() == m_held.cacheKey();
+            m_heldPix = keep(m_held);
+            m_held = {};
+            // The source's own copy goes too: the server's serves every window now.
+            if (m_source)
+                m_source->release(m_heldSize);
+            if (same) {
+                m_shownPix = m_heldPix;
+                m_shown = {};
+            }
+        }
+        if (!m_shown.isNull()) {
+            m_shownPix = upload(m_shown.constBits(), m_shown.size(), int(m_shown.bytesPerLine()));
+            m_shown = {};
+        }
+    }
+
+    // The held copy in the server, shared with every other layer holding the same.
+    std::shared_ptr<Pixmap> keep(const QImage& held) {
+        if (m_source)
+            if (auto kept = findKept(*m_source, held.size()))
+                return kept;
+        auto pix = upload(held.constBits(), held.size(), int(held.bytesPerLine()));
+        if (m_source)
+            keptCopies().push_back({m_source, held.size(), pix});
+        return pix;
+    }
+
+    std::shared_ptr<Pixmap> upload(const uchar* bits, QSize size, int bytesPerLine) {
+        auto pix = std::make_shared<Pixmap>(Pixmap{m_c, xcb_generate_id(m_c), size});
+        xcb_create_pixmap(m_c, m_depth, pix->id, m_root, uint16_t(size.width()),
+                          uint16_t(size.height()));
+        if (!uploadShared(pix->id, bits, size, bytesPerLine))
+            uploadWritten(pix->id, bits, size, bytesPerLine);
+        xcb_flush(m_c);
+        return pix;
+    }
+
+    // Through the connection: the server reads every byte from its socket.
+    void uploadWritten(xcb_pixmap_t id, const uchar* bits, QSize size, int bytesPerLine) {
+        const std::size_t line = std::size_t(size.width()) * 4;
+        const int rowsPerRequest = std::max<int>(1, int((m_maxRequestBytes - 64) / line));
+        for (int row = 0; row < size.height(); row += rowsPerRequest) {
+            const int rows = std::min(rowsPerRequest, size.height() - row);
+            if (std::size_t(bytesPerLine) == line) {
+                xcb_put_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, id, m_gc, uint16_t(size.width()),
+                              uint16_t(rows), 0, int16_t(row), 0, m_depth,
+                              uint32_t(line * std::size_t(rows)),
+                              bits + std::size_t(row) * std::size_t(bytesPerLine));
+            } else {
+                for (int r = row; r < row + rows; ++r)
+                    xcb_put_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, id, m_gc, uint16_t(size.width()),
+                                  1, 0, int16_t(r), 0, m_depth, uint32_t(line),
+                                  bits + std::size_t(r) * std::size_t(bytesPerLine));
+            }
+        }
+    }
+
+    // Through shared memory, in strips through two small buffers in turn (the next strip is
+    // copied while the server reads the last): about three times as fast as the socket, and
+    // only the buffers' memory besides the picture. False where the server shares no memory.
+    bool uploadShared(xcb_pixmap_t id, const uchar* bits, QSize size, int bytesPerLine) {
+        if (!m_shm)
+            return false;
+        const std::size_t line = std::size_t(size.width()) * 4;
+        const int rowsPerStrip = std::max<int>(1, int(kStripBytes / line));
+        const std::size_t half = line * std::size_t(rowsPerStrip);
+        const int shmid = shmget(IPC_PRIVATE, 2 * half, IPC_CREAT | 0600);
+        if (shmid < 0)
+            return false;
+        void* memory = shmat(shmid, nullptr, 0);
+        if (memory == reinterpret_cast<void*>(-1)) {
+            shmctl(shmid, IPC_RMID, nullptr);
+            return false;
+        }
+        const xcb_shm_seg_t seg = xcb_generate_id(m_c);
+        xcb_generic_error_t* error =
+            xcb_request_check(m_c, xcb_shm_attach_checked(m_c, seg, std::uint32_t(shmid), 1));
+        // Attached or not, the segment goes once both sides let it go.
+        shmctl(shmid, IPC_RMID, nullptr);
+        if (error) {
+            std::free(error);
+            shmdt(memory);
+            m_shm = false;
+            return false;
+        }
+        auto* strips = static_cast<uchar*>(memory);
+        std::array<std::optional<xcb_get_input_focus_cookie_t>, 2> read;
+        int turn = 0;
+        for (int row = 0; row < size.height(); row += rowsPerStrip, turn ^= 1) {
+            const int rows = std::min(rowsPerStrip, size.height() - row);
+            // The server has read this buffer once it answers a request sent after it.
+            if (read[turn])
+                std::free(xcb_get_input_focus_reply(m_c, *read[turn], nullptr));
+            uchar* strip = strips + std::size_t(turn) * half;
+            for (int r = 0; r < rows; ++r)
+                std::memcpy(strip + std::size_t(r) * line,
+                            bits + std::size_t(row + r) * std::size_t(bytesPerLine), line);
+            xcb_shm_put_image(m_c, id, m_gc, uint16_t(size.width()), uint16_t(rows), 0, 0,
+                              uint16_t(size.width()), uint16_t(rows), 0, int16_t(row), m_depth,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, 0, seg, std::uint32_t(turn * half));
+            read[turn] = xcb_get_input_focus(m_c);
+            xcb_flush(m_c);
+        }
+        for (const auto& cookie : read)
+            if (cookie)
+                std::free(xcb_get_input_focus_reply(m_c, *cookie, nullptr));
+        xcb_shm_detach(m_c, seg);
+        shmdt(memory);
+        return true;
+    }
+
+    // The pixmap's pixels, in a buffer the image owns.
+    QImage readBack(const Pixmap& pix) {
+        auto* reply = xcb_get_image_reply(m_c,
+                                          xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, pix.id, 0,
+                                                        0, uint16_t(pix.size.width()),
+                                                        uint16_t(pix.size.height()), ~0u),
+                                          nullptr);
+        const std::size_t bytes =
+            std::size_t(pix.size.width()) * std::size_t(pix.size.height()) * 4;
+        if (!reply || std::size_t(xcb_get_image_data_length(reply)) < bytes) {
+            std::free(reply);
+            return {};
+        }
+        auto* pixels = reinterpret_cast<quint32*>(xcb_get_image_data(reply));
+        // A depth of 24 leaves the top byte to the server; the images hold it opaque.
+        for (std::size_t i = 0; i < bytes / 4; ++i)
+            pixels[i] |= 0xFF000000u;
+        return QImage(
+            reinterpret_cast<uchar*>(pixels), pix.size.width(), pix.size.height(),
+            pix.size.width() * 4, QImage::Format_RGB32, [](void* r) { std::free(r); }, reply);
+    }
+
+    bool depthFits(xcb_window_t window) {
+        auto* geometry = xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, window), nullptr);
+        const bool fits = geometry && geometry->depth == m_depth;
+        std::free(geometry);
+        return fits;
+    }
+
+    xcb_connection_t* m_c;
+    xcb_window_t m_root = 0;
+    xcb_window_t m_window = 0;
+    xcb_gcontext_t m_gc = 0;
+    std::uint8_t m_depth = 24;
+    std::size_t m_maxRequestBytes = 262144;
+    bool m_fits = false;
+    bool m_shm = false;
+    bool m_opaque = true;
+    std::shared_ptr<picture::Source> m_source;
+    std::shared_ptr<Pixmap> m_heldPix;
+    std::shared_ptr<Pixmap> m_shownPix;
+    QPointer<QWindow> m_handle;
+    std::vector<QPointer<QWidget>> m_dirty; // children to draw wholly soon
+};
+
+} // namespace
+
+std::unique_ptr<PictureLayer> createPictureLayer(QWidget* image) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return nullptr;
+    return std::make_unique<X11PictureLayer>(image, c);
+}
+
+} // namespace platform::window::x11

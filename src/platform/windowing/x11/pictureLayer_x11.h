@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/drawing/pictureLayer.h"
+
+// The picture layer on X11: the held and the shown copies are pixmaps in the X server, shared by
+// every window of the program that shows the same source at the same size; the program keeps
+// none of their pixels, and a window the layers draw alone has no copy in Qt either.
+namespace platform::window::x11 {
+
+// nullptr when the application does not run on an X server.
+std::unique_ptr<PictureLayer> createPictureLayer(QWidget* image);
+
+} // namespace platform::window::x11
