@@ -9,8 +9,8 @@ struct wl_subcompositor;
 // The compositor's shared-memory and surface interfaces, bound once on a queue of the program's
 // own, for the layers that put buffers of their own on the screen: what the compositor sends
 // about them (buffer releases) is handled by the layers, without Qt's event handling in the
-// middle of their own work, and surfaces made here (a band's, beneath its window's) have their
-// events there too.
+// middle of their own work, and surfaces made here (a band's sub-surface of its window's) have
+// their events there too.
 namespace platform::wayland {
 
 struct Shm {

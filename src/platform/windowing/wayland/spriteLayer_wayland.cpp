@@ -230,7 +230,7 @@ private:
     }
 
     // The wl_surface the buffers go to, once there is one and the compositor lets it show
-    // content: the window's own, or for a band a surface of the layer's own beneath it.
+    // content: the window's own, or for a band a sub-surface of the layer's own over it.
     wl_surface* surface() {
         if (m_wl)
             return m_wl;
@@ -441,7 +441,7 @@ private:
     }
 
     Shm& m_shm;
-    const bool m_child; // a band within a window, shown on a surface beneath the window's
+    const bool m_child; // a band within a window, shown on a sub-surface of the window's
     bool m_onScreen = true;
     QPointer<QWindow> m_window;
     wl_surface* m_wl = nullptr;
