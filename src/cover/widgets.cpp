@@ -205,7 +205,11 @@ ColourBox::ColourBox(QWidget* parent, const QColor& colour) : Pressable(parent),
 void ColourBox::setOverlay(platform::window::SpriteLayer* overlay) {
     if (overlay == m_overlay)
         return;
+    if (m_overlay)
+        m_overlay->setDrawing(false);
     m_overlay = overlay;
+    if (m_overlay)
+        m_overlay->setDrawing(true);
     update();
 }
 

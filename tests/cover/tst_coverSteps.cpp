@@ -173,8 +173,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         QCOMPARE(f.stars().direct(), onScreen());
         const auto fresh = [&f] { return fixture::freshStarField(f); };
-        // First the timer's own steps, on X11 beside the event loop: what they drew holds too.
-        QCOMPARE(f.timStar->besideEventLoop(), onX11());
+        // First the timer's own steps, beside the event loop where they draw straight: what
+        // they drew holds too.
+        QCOMPARE(f.timStar->besideEventLoop(), onScreen());
         const float left = f.field().left[0];
         support::runLoopFor(300);
         QVERIFY(f.field().left[0] != left);
@@ -260,7 +261,7 @@ private slots:
             f.setBandByCommand(false);
             f.setBandByCommand(true);
         }
-        QCOMPARE(f.marquee().direct(), onX11());
+        QCOMPARE(f.marquee().direct(), onScreen());
         const auto matches = [&f](const QString& when) {
             const QRect band = f.lblBack->geometry() & f.rect();
             QImage expected(band.size(), QImage::Format_RGB32);
@@ -274,9 +275,9 @@ private slots:
             qWarning("%s, %s", qPrintable(when), qPrintable(firstDifference(image, expected)));
             return false;
         };
-        // First the timer's own steps, on X11 beside the event loop, where the label follows
-        // the text they drew only when the GUI thread wakes, at the latest at the stop.
-        QCOMPARE(f.Timer1->besideEventLoop(), onX11());
+        // First the timer's own steps, beside the event loop where they draw straight; the label
+        // follows the text they drew only when the GUI thread wakes, at the latest at the stop.
+        QCOMPARE(f.Timer1->besideEventLoop(), onScreen());
         const QPoint was = f.lblText->pos();
         support::runLoopFor(300);
         f.Timer1->stop();
@@ -310,33 +311,36 @@ private slots:
         QTest::newRow("no band") << 0 << false;
     }
     void pictureMatchesAFreshDrawing() {
-        // Two fake monitors on one output mean nothing to a compositor, which places the covers
-        // on its outputs itself; there the picture takes Qt's way, checked on the offscreen one.
-        if (onWayland())
-            QSKIP("the monitors are split by the program alone, which Wayland does not follow");
         QFETCH(int, text);
         QFETCH(bool, command);
         // The platform's screen split into two monitors: A, the primary one with a panel, and B.
+        // Fake monitors on one output mean nothing to a compositor, which places the covers on
+        // its outputs itself: on Wayland the one output is the primary monitor alone.
+        const bool split = !onWayland();
         const QRect s = QGuiApplication::primaryScreen()->geometry();
-        const int split = s.width() * 5 / 8;
-        const QRect a(s.topLeft(), QSize(split, s.height()));
-        const QRect b(s.left() + split, s.top(), s.width() - split, s.height());
-        platform::screen::overrideMonitors(std::vector<platform::screen::Metrics>{
-            {a, a.adjusted(0, 0, 0, -40), 15, 15, "A"}, {b, b, 15, 15, "B"}});
+        const int splitAt = s.width() * 5 / 8;
+        const QRect a(s.topLeft(), QSize(splitAt, s.height()));
+        const QRect b(s.left() + splitAt, s.top(), s.width() - splitAt, s.height());
+        if (split)
+            platform::screen::overrideMonitors(std::vector<platform::screen::Metrics>{
+                {a, a.adjusted(0, 0, 0, -40), 15, 15, "A"}, {b, b, 15, 15, "B"}});
         const QString path = noisePicture(m_fx->dir.filePath(QStringLiteral("noise.png")));
         frmMain& f = m_fx->showCover(0, std::uint8_t(text), path);
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        QCOMPARE(int(f.companions().size()), 1);
-        auto* c = static_cast<cover::PictureCompanion*>(f.companions().front());
-        QVERIFY(QTest::qWaitForWindowExposed(c));
+        QCOMPARE(int(f.companions().size()), split ? 1 : 0);
+        auto* c = split ? static_cast<cover::PictureCompanion*>(f.companions().front()) : nullptr;
+        if (c)
+            QVERIFY(QTest::qWaitForWindowExposed(c));
         auto& ver = instance<menus::frmVer>();
         if (command)
             ver.btnText->trigger();
         f.Timer1->stop();
         QCoreApplication::processEvents();
-        // On X11 the pictures are in the server once drawn: the program holds none of them.
-        QCOMPARE(f.ime->shown().isNull(), onX11());
-        QCOMPARE(c->ime->shown().isNull(), onX11());
+        // On X11 the pictures are in the server once drawn, on Wayland the shown one is in the
+        // compositor's buffer: the program holds none of them.
+        QCOMPARE(f.ime->shown().isNull(), onScreen());
+        if (c)
+            QCOMPARE(c->ime->shown().isNull(), onX11());
         const QImage companion = platform::picture::read(path, b.size());
         for (int step = 1; step <= 300; ++step) {
             f.Timer1_Timer();
@@ -347,9 +351,10 @@ private slots:
                 ver.btnText->trigger();
                 QCoreApplication::processEvents();
             }
-            if (step == 200 && onX11()) {
+            if (step == 200 && onScreen()) {
                 exposeOver(QRect(f.lblBack->pos() + QPoint(100, -60), QSize(400, 120)));
-                exposeOver(c->geometry().adjusted(50, 50, -50, -50));
+                if (c)
+                    exposeOver(c->geometry().adjusted(50, 50, -50, -50));
             }
             if (step % 50 != 0)
                 continue;
@@ -359,12 +364,15 @@ private slots:
                 image == expected,
                 qPrintable(
                     QStringLiteral("step %1, %2").arg(step).arg(firstDifference(image, expected))));
+            if (!c)
+                continue;
             const QImage other = shown(*c, companion);
             QVERIFY2(other == companion, qPrintable(QStringLiteral("companion, step %1, %2")
                                                         .arg(step)
                                                         .arg(firstDifference(other, companion))));
         }
-        platform::screen::overrideMonitors(std::nullopt);
+        if (split)
+            platform::screen::overrideMonitors(std::nullopt);
     }
 };
 

@@ -56,6 +56,11 @@ public:
     virtual void paintSurface(const QRegion& region);
     // Puts on the screen what moved since the last commit; nothing while the surface is hidden.
     virtual void commit() = 0;
+    // Whether the layer draws its surface, as it does at first. While it does not (the surface
+    // draws itself otherwise), it holds nothing of it in the window system and commit() shows
+    // nothing.
+    virtual void setDrawing(bool drawing) { m_drawing = drawing; }
+    bool drawing() const { return m_drawing; }
     // Whether steps go to the window system past the toolkit's painting.
     virtual bool direct() const { return false; }
     // Whether steps cost little enough that waking the event loop for them would cost as much
@@ -88,6 +93,7 @@ protected:
     QColor m_background;
     std::array<Sprite, kMaxSprites> m_sprites;
     int m_count = 0;
+    bool m_drawing = true;
 
 private:
     DirtyBands m_bands;

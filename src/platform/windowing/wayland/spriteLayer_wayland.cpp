@@ -1,7 +1,9 @@
 #include "platform/windowing/wayland/spriteLayer_wayland.h"
 
+#include "platform/drawing/stepTimer.h"
 #include "platform/windowing/wayland/layershell.h"
-#include "platform/windowing/wayland/ownQueue.h"
+#include "platform/windowing/wayland/shm.h"
+#include "platform/windowing/wayland/waylandwindows.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -10,6 +12,8 @@
 #include <QRegion>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <qpa/qplatformnativeinterface.h>
@@ -20,44 +24,14 @@
 namespace platform::window::wayland {
 namespace {
 
-// Two buffers take turns while the compositor gives each back in time; a third covers a late
-// release. A step finding none free is shown with the next.
-constexpr int kBuffers = 3;
-// Steps that go unshown waiting for the compositor's frame event before one is shown anyway:
-// a compositor that sends none for a while (an output asleep) must not stop the drawing.
-constexpr int kFrameWait = 10;
+using platform::wayland::Shm;
+using platform::wayland::shm;
 
-// The shared-memory interface, bound on a queue of the layer's own: buffer releases and frame
-// events are handled by the layer without Qt's event handling in the middle of its own work.
-struct Shm {
-    wl_display* display = nullptr;
-    wl_event_queue* queue = nullptr;
-    wl_shm* shm = nullptr;
-};
-
-void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
-    auto* s = static_cast<Shm*>(data);
-    if (!s->shm && std::strcmp(interface, wl_shm_interface.name) == 0)
-        s->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-}
-
-void onGlobalRemove(void*, wl_registry*, uint32_t) {}
-
-const wl_registry_listener registryListener{onGlobal, onGlobalRemove};
-
-Shm& shm() {
-    static Shm s;
-    static bool asked = false;
-    if (asked)
-        return s;
-    asked = true;
-    const platform::wayland::OwnQueue q = platform::wayland::makeOwnQueue(registryListener, &s);
-    s.display = q.display;
-    s.queue = q.queue;
-    if (s.shm)
-        platform::wayland::dispatchInEventLoop(q);
-    return s;
-}
+// The compositor is given one buffer, again and again, with the damage of each step: a compositor
+// that copies what changed at each commit gives it back at once, and one that draws from it
+// (pixman renderers) holds it and says nothing, so that a step wakes no thread of Qt's, which read
+// every message on the connection. A second buffer is made only while the size changes.
+constexpr int kBuffers = 2;
 
 using Inks = std::array<QRect, kMaxSprites>;
 
@@ -131,11 +105,12 @@ const wl_buffer_listener bufferListener{onRelease};
 class WaylandSpriteLayer : public SpriteLayer, public QObject {
 public:
     WaylandSpriteLayer(QWidget* surface, const QColor& background, Shm& s)
-        : SpriteLayer(surface, background), m_shm(s) {
+        : SpriteLayer(surface, background), m_shm(s), m_child(!surface->isWindow()) {
         surface->installEventFilter(this);
         // Qt keeps no window-sized copy and attaches no buffer of its own: the paint events
         // come here, and the layer's buffers are the window's only content.
-        surface->setAttribute(Qt::WA_PaintOnScreen);
+        if (!m_child)
+            surface->setAttribute(Qt::WA_PaintOnScreen);
     }
 
     ~WaylandSpriteLayer() override {
@@ -143,20 +118,33 @@ public:
             dropSurface();
     }
 
+    void setDrawing(bool drawing) override {
+        SpriteLayer::setDrawing(drawing);
+        if (!drawing)
+            dropSurface();
+    }
+
     bool direct() const override { return m_onScreen; }
+    bool stepsBesideEventLoop() const override { return m_onScreen; }
 
     void commit() override {
+        if (!m_drawing)
+            return;
         if (!m_onScreen)
             return repaintMoved(Repaint::AtNextFrame);
         dispatch();
-        if (m_framePending && ++m_waited >= kFrameWait)
-            m_framePending = false;
-        present();
+        // A band whose surface is not made yet is drawn by Qt, whose paint makes it.
+        if (!present() && m_child)
+            repaintMoved(Repaint::AtNextFrame);
     }
 
     void paintSurface(const QRegion& region) override {
+        // A band's window painted by Qt has what lies beneath its surface drawn there too, so
+        // that it is right before the surface is shown and wherever it is not.
+        if (!m_onScreen || (m_child && !m_surface->window()->testAttribute(Qt::WA_PaintOnScreen)))
+            SpriteLayer::paintSurface(region);
         if (!m_onScreen)
-            return SpriteLayer::paintSurface(region);
+            return;
         if (m_surface->devicePixelRatioF() != 1)
             return giveUp();
         const QRegion part = region & m_surface->rect();
@@ -176,6 +164,10 @@ protected:
                 dropSurface();
             else if (event->type() == QEvent::Resize)
                 redrawAll();
+            else if (event->type() == QEvent::Move && m_sub)
+                // Both the place, applied with the window's next frame, and the part of the
+                // window the surface covers.
+                dropSurface();
         }
         return false;
     }
@@ -188,9 +180,15 @@ private:
     }
 
     void dispatch() {
-        m_dispatching = true;
         wl_display_dispatch_queue_pending(m_shm.display, m_shm.queue);
-        m_dispatching = false;
+        dropSpares();
+    }
+
+    // Buffers of another size that the compositor gave back: none is drawn in again.
+    void dropSpares() {
+        for (Buffer& b : m_buffers)
+            if (&b != m_last && b.buffer && !b.busy)
+                destroy(b);
     }
 
     Inks inksNow() const {
@@ -221,12 +219,24 @@ private:
         return true;
     }
 
-    // The window's wl_surface, once it has one and the compositor has let it show content.
+    // The part of the surface its buffers show: all of a window; of a band, what lies within
+    // its window, from its own top-left corner (empty when that lies outside).
+    QSize shownSize() const {
+        if (!m_child)
+            return m_surface->size();
+        const QPoint at = m_surface->mapTo(m_surface->window(), QPoint(0, 0));
+        const QRect within = QRect(at, m_surface->size()) & m_surface->window()->rect();
+        return within.topLeft() == at ? within.size() : QSize();
+    }
+
+    // The wl_surface the buffers go to, once there is one and the compositor lets it show
+    // content: the window's own, or for a band a sub-surface of the layer's own over it.
     wl_surface* surface() {
         if (m_wl)
             return m_wl;
-        QWindow* window = m_surface->windowHandle();
-        if (!m_surface->isVisible() || !window)
+        QWidget* top = m_surface->window();
+        QWindow* window = top->windowHandle();
+        if (!m_drawing || !m_surface->isVisible() || !window)
             return nullptr;
         if (window != m_window) {
             if (m_window)
@@ -244,35 +254,50 @@ private:
             return nullptr;
         // Qt may call a surface without a shell role exposed at once; a layer surface takes a
         // buffer only once it has been configured.
-        if (const auto* layer = platform::wayland::LayerWindow::of(m_surface);
+        if (const auto* layer = platform::wayland::LayerWindow::of(top);
             layer && !layer->isConfigured())
             return nullptr;
         // Buffers are drawn at one pixel per logical pixel.
         if (m_surface->devicePixelRatioF() != 1) {
-            giveUp();
+            if (!onStepThread())
+                giveUp();
             return nullptr;
         }
         QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-        m_wl = static_cast<wl_surface*>(native->nativeResourceForWindow("surface", window));
-        if (!m_wl)
+        auto* own = static_cast<wl_surface*>(native->nativeResourceForWindow("surface", window));
+        if (!own)
             return nullptr;
-        m_frameSurface = static_cast<wl_surface*>(wl_proxy_create_wrapper(m_wl));
-        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(m_frameSurface), m_shm.queue);
+        if (!m_child) {
+            m_wl = own;
+        } else {
+            // Made on the GUI thread, in a paint, so that Qt's commit of the window that
+            // follows puts the new surface on the screen.
+            if (onStepThread() || !m_shm.compositor || !m_shm.subcompositor)
+                return nullptr;
+            m_wl = wl_compositor_create_surface(m_shm.compositor);
+            // The clicks go to the window beneath.
+            wl_region* none = wl_compositor_create_region(m_shm.compositor);
+            wl_surface_set_input_region(m_wl, none);
+            wl_region_destroy(none);
+            m_sub = wl_subcompositor_get_subsurface(m_shm.subcompositor, m_wl, own);
+            const QPoint at = m_surface->mapTo(top, QPoint(0, 0));
+            wl_subsurface_set_position(m_sub, at.x(), at.y());
+            wl_subsurface_set_desync(m_sub);
+        }
         redrawAll();
         return m_wl;
     }
 
     // The surface is going or gone, and its buffers with it.
     void dropSurface() {
-        if (m_frame)
-            wl_callback_destroy(m_frame);
-        m_frame = nullptr;
-        m_framePending = false;
-        if (m_frameSurface)
-            wl_proxy_wrapper_destroy(m_frameSurface);
-        m_frameSurface = nullptr;
         for (Buffer& b : m_buffers)
             destroy(b);
+        m_last = nullptr;
+        if (m_sub) {
+            wl_subsurface_destroy(m_sub);
+            wl_surface_destroy(m_wl);
+            m_sub = nullptr;
+        }
         m_wl = nullptr;
         m_whole = true;
         if (m_shm.display)
@@ -283,7 +308,8 @@ private:
     void giveUp() {
         dropSurface();
         m_onScreen = false;
-        m_surface->setAttribute(Qt::WA_PaintOnScreen, false);
+        if (!m_child)
+            m_surface->setAttribute(Qt::WA_PaintOnScreen, false);
         m_surface->update();
     }
 
@@ -324,8 +350,11 @@ private:
         return true;
     }
 
-    // A buffer of size the compositor does not hold; nullptr when there is none (yet).
-    Buffer* freeBuffer(QSize size) {
+    // The buffer to draw the next picture in: the one the compositor was given last, at size,
+    // whether or not it gave it back; else one it does not hold, made if need be.
+    Buffer* nextBuffer(QSize size) {
+        if (m_last && m_last->image.size() == size)
+            return m_last;
         Buffer* spare = nullptr;
         for (Buffer& b : m_buffers) {
             if (b.buffer && !b.busy && b.image.size() != size)
@@ -345,23 +374,37 @@ private:
         return spare;
     }
 
-    // Shows what changed since the last buffer shown, in a buffer brought up to date.
-    void present() {
-        if (m_framePending)
-            return;
+    // Shows what changed since the last buffer shown, in a buffer brought up to date. False
+    // when there is no surface to show it on.
+    bool present() {
+        // A band over a dimmed window is dimmed with it, by Qt.
+        if (m_child && platform::wayland::dimmed(m_surface->window())) {
+            if (m_wl)
+                dropSurface();
+            return false;
+        }
         wl_surface* s = surface();
-        const QSize size = m_surface->size();
-        if (!s || size.isEmpty())
-            return;
+        const QSize size = shownSize();
+        if (!s)
+            return false;
+        if (size.isEmpty())
+            return true;
         const QRect all(QPoint(0, 0), size);
         const Inks now = inksNow();
         QRegion damage = m_extra;
         const bool whole = m_whole || !changed(m_shown, now, damage);
         if (!whole && damage.isEmpty())
-            return;
-        Buffer* b = freeBuffer(size);
+            return true;
+        // A compositor that has not read the last steps yet gets no more until it has: the
+        // connection's buffer is small, and a request that finds it full ends the program.
+        if (m_backlog) {
+            if (wl_display_flush(m_shm.display) < 0 && errno == EAGAIN)
+                return true;
+            m_backlog = false;
+        }
+        Buffer* b = nextBuffer(size);
         if (!b)
-            return;
+            return true;
         QRegion redraw = b->extra;
         if (b->whole || !changed(b->drawn, now, redraw))
             redraw = all;
@@ -373,6 +416,8 @@ private:
         b->extra = QRegion();
         b->whole = false;
         b->busy = true;
+        m_last = b;
+        dropSpares();
         wl_surface_attach(s, b->buffer, 0, 0);
         const bool byBuffer = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(s)) >=
                               WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
@@ -385,47 +430,25 @@ private:
             else
                 wl_surface_damage(s, r.x(), r.y(), r.width(), r.height());
         }
-        if (m_frame)
-            wl_callback_destroy(m_frame);
-        m_frame = wl_surface_frame(m_frameSurface);
-        wl_callback_add_listener(m_frame, &frameListener, this);
-        m_framePending = true;
-        m_waited = 0;
         wl_surface_commit(s);
-        wl_display_flush(m_shm.display);
+        m_backlog = wl_display_flush(m_shm.display) < 0 && errno == EAGAIN;
         m_shown = now;
         m_extra = QRegion();
         m_whole = false;
         for (int k = 0; k < m_count; ++k)
             m_sprites[k].drawn = now[k];
+        return true;
     }
-
-    // The compositor is ready for the next picture: what was left waiting goes now.
-    void frameDone(wl_callback* callback) {
-        if (callback != m_frame)
-            return;
-        wl_callback_destroy(m_frame);
-        m_frame = nullptr;
-        m_framePending = false;
-        if (!m_dispatching)
-            present();
-    }
-
-    static void onFrame(void* data, wl_callback* callback, uint32_t) {
-        static_cast<WaylandSpriteLayer*>(data)->frameDone(callback);
-    }
-    static constexpr wl_callback_listener frameListener{onFrame};
 
     Shm& m_shm;
+    const bool m_child; // a band within a window, shown on a sub-surface of the window's
     bool m_onScreen = true;
     QPointer<QWindow> m_window;
     wl_surface* m_wl = nullptr;
-    wl_surface* m_frameSurface = nullptr; // m_wl's requests whose events come to m_shm's queue
-    wl_callback* m_frame = nullptr;
-    bool m_framePending = false;
-    int m_waited = 0;
-    bool m_dispatching = false;
+    wl_subsurface* m_sub = nullptr; // a band's
     std::array<Buffer, kBuffers> m_buffers;
+    Buffer* m_last = nullptr; // the one the compositor was given last
+    bool m_backlog = false;   // requests the compositor has not taken yet
     // What the last buffer shown shows: the sprites' ink, unless whole; plus parts to draw again.
     Inks m_shown{};
     bool m_whole = true;
@@ -436,11 +459,10 @@ private:
 } // namespace
 
 std::unique_ptr<SpriteLayer> createSpriteLayer(QWidget* surface, const QColor& background) {
-    if (!surface->isWindow() || Q_BYTE_ORDER != Q_LITTLE_ENDIAN ||
-        surface->testAttribute(Qt::WA_TranslucentBackground))
+    if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN || surface->testAttribute(Qt::WA_TranslucentBackground))
         return nullptr;
     Shm& s = shm();
-    if (!s.shm)
+    if (!s.shm || (!surface->isWindow() && (!s.compositor || !s.subcompositor)))
         return nullptr;
     return std::make_unique<WaylandSpriteLayer>(surface, background, s);
 }

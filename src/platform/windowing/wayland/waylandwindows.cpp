@@ -2,6 +2,7 @@
 
 #include "platform/windowing/wayland/frameBeforeHide.h"
 #include "platform/windowing/wayland/layershell.h"
+#include "platform/windowing/wayland/pictureLayer_wayland.h"
 #include "platform/windowing/wayland/spriteLayer_wayland.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -186,6 +187,9 @@ public:
         }
         // Windows with this hint get no xdg-shell role from Qt; the layer shell gives theirs.
         qputenv("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1");
+        // Layer surfaces have no frame, and Qt's check for drawing one loads the GL driver
+        // (with a software one, some 45 MB of it resident) though every window is shared memory.
+        qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
         qApp->installEventFilter(new OverWatcher(qApp));
     }
 
@@ -274,8 +278,8 @@ public:
         ::_exit(flushed ? status : 1);
     }
 
-    // Buffers of the layer's own where the surface is a whole window; else the toolkit
-    // repaints at the compositor's next frame.
+    // Buffers of the layer's own, on the window's surface or on one beneath it; else the
+    // toolkit repaints at the compositor's next frame.
     std::unique_ptr<window::SpriteLayer> spriteLayer(QWidget* surface,
                                                      const QColor& background) override {
         if (auto layer = window::wayland::createSpriteLayer(surface, background))
@@ -284,11 +288,24 @@ public:
                                               window::SpriteLayer::Repaint::AtNextFrame);
     }
 
+    // The window drawn from one buffer the compositor keeps; else the toolkit paints.
+    std::unique_ptr<window::PictureLayer> pictureLayer(QWidget* image) override {
+        if (auto layer = window::wayland::createPictureLayer(image))
+            return layer;
+        return window::PictureLayer::byToolkit(image);
+    }
+
 private:
     QPointer<QWidget> m_first;
 };
 
 } // namespace
+
+bool dimmed(const QWidget* window) {
+    const auto* dimmer = window->findChild<const Dimmer*>(QStringLiteral("pavonel-dimmer"),
+                                                          Qt::FindDirectChildrenOnly);
+    return dimmer && !dimmer->isHidden();
+}
 
 std::unique_ptr<WindowSystem> makeWindowSystem() { return std::make_unique<WaylandWindowSystem>(); }
 

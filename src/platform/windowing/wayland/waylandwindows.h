@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QWidget;
+
 // The covers on a Wayland compositor. Where it offers the layer shell, each cover is a surface
 // of the overlay layer over one whole output, taking the keys on demand, and every other window
 // of the program (menus, the about box, dialogs, message boxes) is an overlay surface too, at
@@ -13,5 +15,9 @@
 namespace platform::wayland {
 
 std::unique_ptr<WindowSystem> makeWindowSystem();
+
+// Whether the window is drawn at an opacity below 255 now: what lies on surfaces of its own
+// would not be dimmed with it.
+bool dimmed(const QWidget* window);
 
 } // namespace platform::wayland
