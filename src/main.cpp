@@ -3,6 +3,7 @@
 #include "platform/display.h"
 #include "platform/forms.h"
 #include "platform/language.h"
+#include "platform/picture.h"
 #include "platform/windowsystem.h"
 #include "startup/mSubMain.h"
 
@@ -11,6 +12,7 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <optional>
 
@@ -64,5 +66,11 @@ int main(int argc, char** argv) {
     startup::Main();
     const int status = platform::forms::loadedForms().empty() ? 0 : app.exec();
     platform::windowSystem().endProgram(status);
+    // A picture still decoding (one on a pipe may never come) is not waited for, nor torn down
+    // under its thread: the settings are written as they change.
+    if (platform::picture::decodesRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }

@@ -6,16 +6,21 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPointer>
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <thread>
 
 namespace platform::picture {
 namespace {
+
+std::atomic<int> g_decoding{0};
 
 // Qt's own limit (128 MiB) refuses full-size decodes well below kMaxPixels; formats that cannot
 // decode at a reduced scale need the whole picture for a moment, at up to 8 bytes a pixel
@@ -183,6 +188,67 @@ bool Source::holds(QSize size) const {
 
 void Source::release(QSize size) {
     std::erase_if(m_copies, [size](const QImage& copy) { return copy.size() == size; });
+}
+
+bool decodesRunning() { return g_decoding.load() > 0; }
+
+struct Source::Waiting {
+    QSize size;
+    std::vector<std::pair<QPointer<QObject>, Ready>> callers;
+};
+
+void Source::request(QSize size, QObject* context, Ready ready) {
+    const auto call = [context](Ready ready, QImage picture, std::exception_ptr error) {
+        QMetaObject::invokeMethod(
+            context, [ready = std::move(ready), picture, error] { ready(picture, error); },
+            Qt::QueuedConnection);
+    };
+    if (size.isEmpty() || holds(size))
+        return call(std::move(ready), at(size), nullptr);
+    for (const auto& w : m_waiting)
+        if (w->size == size) {
+            w->callers.emplace_back(context, std::move(ready));
+            return;
+        }
+    auto waiting = std::make_shared<Waiting>();
+    waiting->size = size;
+    waiting->callers.emplace_back(context, std::move(ready));
+    m_waiting.push_back(waiting);
+    ++g_decoding;
+    // A thread of its own rather than a pool's: a pool is waited for at exit, and a picture on
+    // a pipe may never come.
+    std::thread([self = weak_from_this(), path = m_path, size] {
+        QImage picture;
+        std::exception_ptr error;
+        try {
+            picture = read(path, size);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [self, size, picture = std::move(picture), error] {
+                    if (const auto source = self.lock())
+                        source->decoded(size, picture, error);
+                },
+                Qt::QueuedConnection);
+        --g_decoding;
+    }).detach();
+}
+
+void Source::decoded(QSize size, const QImage& picture, std::exception_ptr error) {
+    const auto it = std::find_if(m_waiting.begin(), m_waiting.end(),
+                                 [size](const auto& w) { return w->size == size; });
+    if (it == m_waiting.end())
+        return;
+    const std::shared_ptr<Waiting> waiting = *it;
+    m_waiting.erase(it);
+    if (!error && !holds(size))
+        m_copies.push_back(picture);
+    for (auto& [context, ready] : waiting->callers)
+        if (context)
+            ready(picture, error);
 }
 
 } // namespace platform::picture

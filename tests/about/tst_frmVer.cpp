@@ -151,6 +151,7 @@ private slots:
         m_fx->desktop.dialogAnswers << chosen;
 
         ver().btnGazou->trigger();
+        fixture::Cover::settle(f);
         QCOMPARE(m_fx->desktop.dialogFilters.size(), 1);
         const QString now = changes ? chosen : before;
         QCOMPARE(gSetting.strImage, now);
@@ -211,6 +212,7 @@ private slots:
                           : command == u"btnText" ? ver().btnText
                                                   : ver().btnGazou;
         action->trigger();
+        fixture::Cover::settle(f);
         QCOMPARE(int(m_fx->desktop.messages.size()), 1);
         QVERIFY(m_fx->desktop.messages[0].text.contains(unwritable));
         QCOMPARE(m_fx->desktop.messages[0].icon, platform::MessageIcon::Critical);

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <chrono>
 #include <memory>
 
 namespace fixture {
@@ -80,7 +81,16 @@ public:
         startup::gSetting.strImage = image;
         cover::frmMain& f = platform::forms::instance<cover::frmMain>();
         f.show();
+        settle(f);
         return f;
+    }
+    // Waits until the pictures asked for are shown or refused (decoded beside the event loop).
+    static void settle(const cover::frmMain& f) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!f.pictureSettled() && std::chrono::steady_clock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The answer is delivered from the event loop; what it posted runs now.
+        QCoreApplication::processEvents();
     }
 
     // The settings file as it stands on disk now.

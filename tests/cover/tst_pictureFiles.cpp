@@ -4,6 +4,7 @@
 #include "cover/controls.h"
 #include "cover/frmMain.h"
 #include "fixture.h"
+#include "support/eventLoop.h"
 #include "support/files.h"
 #include "support/pictures.h"
 
@@ -92,6 +93,7 @@ private slots:
             frmMain& f = fx.showCover(0, 0, QString());
             fx.desktop.dialogAnswers << path;
             instance<about::frmVer>().btnGazou->trigger();
+            fixture::Cover::settle(f);
             fromDialog = f.ime->shown();
             QCOMPARE(said(fx), messages);
             QCOMPARE(gSetting.strImage, shown ? path : QString());
@@ -116,6 +118,7 @@ private slots:
         frmMain& f = fx.showCover(0, 1, QString());
         fx.desktop.dialogAnswers << file("big.jpg");
         instance<about::frmVer>().btnGazou->trigger();
+        fixture::Cover::settle(f);
         QCOMPARE(atStart.size(), QSize(1920, 1040));
         QVERIFY(cornersAre(atStart, upright()));
         QVERIFY(f.ime->shown() == atStart);
@@ -162,16 +165,22 @@ private slots:
             w->show();
             return w;
         };
+        const auto shows = [](cover::StretchedImage& w) {
+            return support::waitInLoop([&w] { return !w.loading(); }) && w.hasPicture();
+        };
         auto primary = image(QSize(1920, 1080));
         primary->setPicture(path);
+        QVERIFY(shows(*primary));
         QCOMPARE(primary->shown().size(), QSize(1920, 1080));
         auto second = image(QSize(1280, 1024));
         second->setPicture(primary->source());
+        QVERIFY(shows(*second));
         QCOMPARE(second->shown().size(), QSize(1280, 1024));
         QVERIFY(cornersAre(second->shown(), upright()));
         QVERIFY(QFile::remove(path));
         auto third = image(QSize(1920, 1080));
         third->setPicture(primary->source());
+        QVERIFY(!third->loading()); // held: shown at once
         QCOMPARE(third->shown().cacheKey(), primary->shown().cacheKey());
         QVERIFY(third->source()->holds(QSize(1280, 1024)));
     }

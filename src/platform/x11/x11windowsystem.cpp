@@ -6,19 +6,19 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-#include <QScreen>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <set>
 #include <qpa/qplatformscreen.h>
 #include <qpa/qplatformwindow.h>
+#include <set>
 #include <xcb/xcb.h>
 
 namespace platform::x11 {
