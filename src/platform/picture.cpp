@@ -112,7 +112,8 @@ QStringList readablePatterns() {
 }
 
 QImage read(const QString& path, QSize size) {
-    if (!QFileInfo(path).isFile())
+    // A pipe or a device is read as a file is: the picture comes when it comes.
+    if (const QFileInfo info(path); !info.exists() || info.isDir())
         throw Error(
             ErrorCode::FileNotFound,
             QCoreApplication::translate("platform::picture", "画像ファイル「%1」が見つかりません。")

@@ -74,14 +74,20 @@ public:
     }
 
     // The picture window loaded from these choices and shown, as a start or a switch back does.
+    // Its picture shown or refused.
     cover::frmMain& showCover(std::uint8_t transparent = 0, std::uint8_t text = 0,
                               const QString& image = {}) {
+        cover::frmMain& f = startCover(transparent, text, image);
+        settle(f);
+        return f;
+    }
+    // The same without waiting for the picture, which decodes beside the event loop.
+    cover::frmMain& startCover(std::uint8_t transparent, std::uint8_t text, const QString& image) {
         startup::gSetting.bytTransparent = transparent;
         startup::gSetting.bytText = text;
         startup::gSetting.strImage = image;
         cover::frmMain& f = platform::forms::instance<cover::frmMain>();
         f.show();
-        settle(f);
         return f;
     }
     // Waits until the pictures asked for are shown or refused (decoded beside the event loop).

@@ -9,7 +9,11 @@
 #include "support/pictures.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <thread>
 
 using cover::frmMain;
 using platform::forms::instance;
@@ -150,6 +154,87 @@ private slots:
         QVERIFY(f.ime->shown() == before);
         QVERIFY(fx.desktop.messages.empty());
         QVERIFY(f.ime->grab().toImage().pixelColor(100, 100) == before.pixelColor(100, 100));
+    }
+
+    // A picture that is slow to come (here on a pipe) decodes beside the event loop: the cover
+    // is up and laid out at once, with its menu and keys, and the picture shows once it has
+    // come; one that turns out to be no picture is refused as a file is.
+    void coverUpWhileThePictureComes_data() {
+        QTest::addColumn<QString>("sent"); // a file of m_files written into the pipe
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("a PNG") << "p.png" << true;
+        QTest::newRow("text") << "notes.jpg" << false;
+    }
+    void coverUpWhileThePictureComes() {
+        QFETCH(QString, sent);
+        QFETCH(bool, shown);
+        fixture::Cover fx;
+        const QString pipe = fx.dir.filePath("pipe.png");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        frmMain& f = fx.startCover(0, 1, pipe);
+        runLoopFor(50);
+        QVERIFY(f.isVisible());
+        QVERIFY(f.ime->loading());
+        QVERIFY(!f.ime->hasPicture());
+        QVERIFY(f.lblBack->isVisible()); // the band laid out and running already
+        QCOMPARE(f.lblBack->geometry(), QRect(0, 1040, 1920, 1040));
+        QCOMPARE(f.ime->geometry(), QRect(0, 0, 1920, 1040));
+        auto& ver = instance<about::frmVer>();
+        QVERIFY(ver.btnText->isChecked());
+        QTest::mouseClick(f.ime, Qt::RightButton, {}, QPoint(100, 100));
+        QVERIFY(ver.menu->isVisible());
+        ver.menu->hide();
+        const float left = f.layout().textLeft;
+        QVERIFY(waitInLoop([&] { return f.layout().textLeft < left; }));
+
+        std::thread writer([bytes = readAll(file(sent)), pipe] { writeAll(pipe, bytes); });
+        fixture::Cover::settle(f);
+        writer.join();
+        QCOMPARE(f.ime->hasPicture(), shown);
+        if (shown) {
+            QVERIFY(fx.desktop.messages.empty());
+            QVERIFY(cornersAre(f.ime->shown(), upright()));
+            QCOMPARE(f.ime->shown().size(), QSize(1920, 1040));
+            QVERIFY(f.lblBack->isVisible());
+        } else {
+            QCOMPARE(int(fx.desktop.messages.size()), 1);
+            QCOMPARE(fx.desktop.messages[0].text,
+                     QStringLiteral("ファイル「%1」は画像として読み込めません。").arg(pipe));
+            // As a load that failed at the picture leaves it: designed places, band hidden,
+            // its check mark clear.
+            QCOMPARE(f.ime->geometry(), QRect(0, 0, 632, 486));
+            QVERIFY(!f.lblBack->isVisible());
+            QVERIFY(!ver.btnText->isChecked());
+        }
+        QCOMPARE(gSetting.strImage, pipe);
+    }
+
+    // From the dialog: the picture shown stays until the chosen one is ready, and a second
+    // choice made meanwhile wins, whichever comes first.
+    void laterChoiceWins() {
+        fixture::Cover fx;
+        frmMain& f = fx.showCover(0, 0, file("p.bmp"));
+        const QImage before = f.ime->shown();
+        const QString pipe = fx.dir.filePath("slow.png");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        auto& ver = instance<about::frmVer>();
+        fx.desktop.dialogAnswers << pipe << file("turned.jpg");
+        ver.btnGazou->trigger();
+        runLoopFor(50);
+        QVERIFY(f.ime->loading());
+        QVERIFY(f.ime->shown() == before); // the old picture stays meanwhile
+        ver.btnGazou->trigger();
+        fixture::Cover::settle(f);
+        const QImage second = f.ime->shown();
+        QVERIFY(cornersAre(second, {kBottomLeft, kTopLeft, kTopRight, kBottomRight}));
+        // The first choice comes only now, and is dropped.
+        std::thread writer([bytes = readAll(file("p.png")), pipe] { writeAll(pipe, bytes); });
+        writer.join();
+        runLoopFor(200);
+        QVERIFY(f.ime->shown() == second);
+        QCOMPARE(gSetting.strImage, file("turned.jpg"));
+        QVERIFY(fx.iniText().contains(("Image=" + file("turned.jpg")).toUtf8()));
+        QVERIFY(fx.desktop.messages.empty());
     }
 
     // Images on several screens share one source: each screen size is decoded once, and an
