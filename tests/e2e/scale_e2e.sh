@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program on a scaled X screen (Qt's device pixel ratio above 1): every device pixel of
-# every monitor is the cover's in both modes, the band turned on by the menu lies at 95.5 % of the
-# monitor's height with its text running, the dots reach across the whole monitor, Esc ends it.
+# every monitor is the cover's in both modes, a picture of the primary monitor's device pixels is
+# shown as it is, pixel for pixel, the band turned on by the menu lies at 95.5 % of the monitor's
+# height with its text running, the dots reach across the whole monitor, Esc ends it.
 #   scale_e2e.sh <pavonel binary> <factor>   one 3840x2160 monitor, QT_SCALE_FACTOR=<factor>
 #   scale_e2e.sh <pavonel binary> screens    a 3840x2160 monitor at 2 and a 1920x1080 one at 1
 #                                            beside it (QT_SCREEN_SCALE_FACTORS)
@@ -11,7 +12,7 @@ binary=$1
 mode=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
-need_tools "scripts/setup installs the end-to-end tools" Xvfb xdotool xwininfo xrandr import convert
+need_tools "scripts/setup installs the end-to-end tools" Xvfb xdotool xwininfo xrandr import convert compare
 
 shots=${PAVONEL_E2E_SHOTS:-}
 fail() {
@@ -37,37 +38,61 @@ else
     factor=$mode
 fi
 
-blue=3366cc
-convert -size 64x48 "xc:#$blue" "BMP3:$work/blue.bmp" || fail "no test picture"
+# Red and white pixels in turn: stretched or blurred, the picture shows other colours.
+convert -size 3840x2160 pattern:gray50 -fill '#ff0000' -opaque black "PNG24:$work/device.png" ||
+    fail "no test picture"
 copy_program "$binary" "$work"
 mkdir -p "$work/$(id -un)"
 ini="$work/$(id -un)/Pavonel.ini"
-printf '[Pavonel]\r\nTransparent=0\r\nImage=%s\r\nText=0\r\n' "$work/blue.bmp" >"$ini"
+printf '[Pavonel]\r\nTransparent=0\r\nImage=%s\r\nText=0\r\n' "$work/device.png" >"$ini"
 (cd "$work" && env QT_QPA_PLATFORM=xcb "${scaling[@]}" ./pavonel) >"$work/pavonel.log" 2>&1 &
 app_pid=$!
 covers_up() { [ "$(xdotool search --onlyvisible --name '^Form1$' | wc -l)" -ge ${#monitors[@]} ]; }
 until_true 20 covers_up || fail "not one cover per monitor: $(cat "$work/pavonel.log")"
 
 shot() { import -window root "$work/shot.png" 2>/dev/null; }
-# Pixels of the region (WxH+X+Y) of the last screenshot that are not of the colour.
+# Pixels of the region (WxH+X+Y) of the last screenshot that are not of the colour, and that are.
 others() {
     convert "$work/shot.png" -crop "$2" +repage -fill white +opaque "#$1" -fill black \
-        -opaque "#$1" -format '%[fx:round(mean*w*h)]' info:
+        -opaque "#$1" -format '%[fx:mean*w*h]' info: | awk '{ printf "%.0f\n", $1 }'
 }
-# Every device pixel of every monitor is the picture's, above row $1 of the primary one.
+count() {
+    convert "$work/shot.png" -crop "$2" +repage -fill white +opaque "#$1" -fill black \
+        -opaque "#$1" -format '%[fx:(1-mean)*w*h]' info: | awk '{ printf "%.0f\n", $1 }'
+}
+# The primary monitor shows the picture as it is, pixel for pixel; every other one the picture
+# shrunk (red and white mixed): no pixel of the bare server's black anywhere.
+shown_at_device_pixels() {
+    shot
+    local differ m name geo w h x y n
+    convert "$work/shot.png" -crop 3840x2160+0+0 +repage "PNG24:$work/a.png"
+    differ=$(compare -metric AE "$work/a.png" "$work/device.png" null: 2>&1)
+    [ "$differ" = 0 ] || { echo "  $differ pixels of A are not the picture's" >&2; return 1; }
+    for m in "${monitors[@]:1}"; do
+        read -r name geo <<<"$m"
+        n=$(count 000000 "$geo")
+        [ "$n" -eq 0 ] || { echo "  $n pixels of $name ($geo) are black" >&2; return 1; }
+    done
+}
+until_true_clock 10 shown_at_device_pixels ||
+    { shown_at_device_pixels; fail "the picture is not shown at the device pixels"; }
+echo "at scale $mode the picture covers ${#monitors[@]} monitor(s), at device pixels on A"
+
+# Every device pixel of every monitor is the picture's (neither the bare server's black nor the
+# band's colour), above row $1 of the primary one.
 covered_above() {
     shot
-    local m name geo w h x y n
+    local m name geo w h x y n b
     for m in "${monitors[@]}"; do
         read -r name geo <<<"$m"
         IFS='x+' read -r w h x y <<<"$geo"
         [ "$name" = A ] && h=$1
-        n=$(others "$blue" "${w}x${h}+$x+$y")
-        [ "$n" -eq 0 ] || { echo "  $n pixels of $name ($geo) above row $h are not the picture's" >&2; return 1; }
+        n=$(count 000000 "${w}x${h}+$x+$y")
+        b=$(count 8080ff "${w}x${h}+$x+$y")
+        [ "$n" -eq 0 ] && [ "$b" -eq 0 ] ||
+            { echo "  $n black and $b band pixels on $name ($geo) above row $h" >&2; return 1; }
     done
 }
-until_true_clock 10 covered_above 2160 || { covered_above 2160; fail "the monitors are not covered whole"; }
-echo "at scale $mode every device pixel of ${#monitors[@]} monitor(s) is the picture's"
 
 # The band, by the menu: its top at 95.5 % of the monitor's height in device-independent pixels
 # (rounded there), so within a device pixel or two of 95.5 % of 2160.
