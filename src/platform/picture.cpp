@@ -1,9 +1,11 @@
 #include "platform/picture.h"
 
 #include "platform/error.h"
+#include "platform/pictureHeif.h"
 #include "platform/pictureShrink.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <thread>
 
 namespace platform::picture {
@@ -26,6 +29,8 @@ std::atomic<int> g_decoding{0};
 // decode at a reduced scale need the whole picture for a moment, at up to 8 bytes a pixel
 // (16 bits a channel).
 constexpr int kAllocationLimitMiB = int((kMaxPixels * 8 + (1 << 20) - 1) >> 20);
+// A HEIF file is read whole before it is decoded; a phone's photo is a few MB.
+constexpr qint64 kMaxHeifBytes = 256 << 20;
 
 [[noreturn]] void unreadable(const QString& path) {
     throw Error(ErrorCode::InvalidPicture,
@@ -97,6 +102,15 @@ QImage upright(QImage image, QImageIOHandler::Transformations turn) {
     return image;
 }
 
+// Drawn as it is, without a conversion on every paint.
+QImage drawable(QImage image) {
+    const QImage::Format drawn =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (image.format() != drawn)
+        image = std::move(image).convertToFormat(drawn);
+    return image;
+}
+
 } // namespace
 
 QStringList readablePatterns() {
@@ -106,6 +120,7 @@ QStringList readablePatterns() {
     // The JPEG reader takes these too; the formats' list names only jpg and jpeg.
     if (patterns.contains(QStringLiteral("*.jpeg")))
         patterns << QStringLiteral("*.jpe") << QStringLiteral("*.jfif");
+    patterns << heif::patterns();
     patterns.sort();
     patterns.removeDuplicates();
     return patterns;
@@ -118,7 +133,23 @@ QImage read(const QString& path, QSize size) {
             ErrorCode::FileNotFound,
             QCoreApplication::translate("platform::picture", "画像ファイル「%1」が見つかりません。")
                 .arg(path));
-    QImageReader reader(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        unreadable(path);
+    // Qt has no reader for HEIF; libheif reads it from memory, a phone's photo being a few MB.
+    if (heif::recognises(file.peek(64))) {
+        if (file.size() > kMaxHeifBytes)
+            unreadable(path);
+        const QByteArray data = file.read(kMaxHeifBytes + 1);
+        if (data.size() > kMaxHeifBytes)
+            unreadable(path);
+        const bool wanted = size.isValid() && !size.isEmpty();
+        std::optional<QImage> image = heif::read(data, wanted ? size : QSize(), kMaxPixels);
+        if (!image || image->isNull())
+            unreadable(path);
+        return drawable(std::move(*image));
+    }
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(kAllocationLimitMiB);
     if (!reader.canRead())
@@ -146,12 +177,7 @@ QImage read(const QString& path, QSize size) {
     image = upright(std::move(image), turn);
     if (wanted && image.size() != size)
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    // Drawn as it is, without a conversion on every paint.
-    const QImage::Format drawn =
-        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    if (image.format() != drawn)
-        image = std::move(image).convertToFormat(drawn);
-    return image;
+    return drawable(std::move(image));
 }
 
 QImage scaled(const QImage& picture, QSize size) {

@@ -183,7 +183,7 @@ private slots:
         QCOMPARE(parts[4], QStringLiteral("すべての画像ファイル"));
         const QStringList all = parts[5].split(u';');
         for (const char* pattern : {"*.bmp", "*.jpg", "*.jpeg", "*.jpe", "*.jfif", "*.png", "*.gif",
-                                    "*.webp", "*.tif", "*.tiff"})
+                                    "*.webp", "*.tif", "*.tiff", "*.heic", "*.heif", "*.avif"})
             QVERIFY2(all.contains(QLatin1String(pattern)), qPrintable(parts[5]));
         const QStringList offered =
             platform::qtFileDialogFilter(filter).split(QStringLiteral(";;"));

@@ -44,6 +44,15 @@ private slots:
         writeAll(file("cut.jpg"), big.left(big.size() * 6 / 10));
         writeAll(file("bomb.png"), bombPng(30000));
         writeAll(file("notes.jpg"), "this is text, not a picture");
+        // Made by fixtures/make_heif.cpp, as a phone makes them.
+        for (const char* name : {"quarters.heic", "quarters.avif", "turned.heic"})
+            QVERIFY(QFile::copy(QFINDTESTDATA(QStringLiteral("fixtures/") + name),
+                                file(QString::fromLatin1(name))));
+        // A HEIC stating 30000 x 30000 pixels in its size property: refused before decoding.
+        QByteArray huge = readAll(file("quarters.heic"));
+        for (qsizetype at = huge.indexOf("ispe"); at >= 0; at = huge.indexOf("ispe", at + 1))
+            huge.replace(at + 8, 8, be32(30000) + be32(30000));
+        writeAll(file("huge.heic"), huge);
     }
 
     void shownAtStartAndFromTheDialog_data() {
@@ -59,6 +68,11 @@ private slots:
         QTest::newRow("BMP") << "p.bmp" << upright() << "";
         QTest::newRow("WebP") << "p.webp" << upright() << "";
         QTest::newRow("TIFF") << "p.tif" << upright() << "";
+        QTest::newRow("HEIC") << "quarters.heic" << upright() << "";
+        QTest::newRow("AVIF") << "quarters.avif" << upright() << "";
+        QTest::newRow("HEIC stored turned, shown upright by its own rotation (irot)")
+            << "turned.heic" << upright() << "";
+        QTest::newRow("HEIC stating 30000 x 30000") << "huge.heic" << QList<QColor>{} << unreadable;
         QTest::newRow("JPEG cut off: shown as far as it goes, no message")
             << "cut.jpg" << QList<QColor>{kTopLeft, kTopRight, QColor(), QColor()} << "";
         QTest::newRow("decompression bomb, 30000 x 30000")
