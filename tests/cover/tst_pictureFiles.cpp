@@ -9,6 +9,7 @@
 #include "support/pictures.h"
 
 #include <QAction>
+#include <QImageReader>
 #include <QMenu>
 #include <QTest>
 
@@ -44,6 +45,25 @@ private slots:
         writeAll(file("cut.jpg"), big.left(big.size() * 6 / 10));
         writeAll(file("bomb.png"), bombPng(30000));
         writeAll(file("notes.jpg"), "this is text, not a picture");
+        // Quarters as vector shapes, stated at 16 x 12.
+        writeAll(file("p.svg"), "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='12'>"
+                                "<rect width='8' height='6' fill='#ff0000'/>"
+                                "<rect x='8' width='8' height='6' fill='#00ff00'/>"
+                                "<rect x='8' y='6' width='8' height='6' fill='#ffff00'/>"
+                                "<rect y='6' width='8' height='6' fill='#0000ff'/></svg>");
+        // A small file stating a huge picture, and one whose entities expand without end.
+        writeAll(file("huge.svg"), "<svg xmlns='http://www.w3.org/2000/svg' width='100000' "
+                                   "height='100000'><rect width='10' height='10'/></svg>");
+        QByteArray laughs = "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY a0 'lol'>";
+        for (int i = 1; i <= 9; ++i)
+            laughs += QStringLiteral("<!ENTITY a%1 '&a%2;&a%2;&a%2;&a%2;&a%2;&a%2;&a%2;&a%2;&a%2;"
+                                     "&a%2;'>")
+                          .arg(i)
+                          .arg(i - 1)
+                          .toLatin1();
+        laughs += "]><svg xmlns='http://www.w3.org/2000/svg' width='16' height='12'>"
+                  "<text>&a9;</text></svg>";
+        writeAll(file("laughs.svg"), laughs);
         // Made by fixtures/make_heif.cpp, as a phone makes them.
         for (const char* name : {"quarters.heic", "quarters.avif", "turned.heic"})
             QVERIFY(QFile::copy(QFINDTESTDATA(QStringLiteral("fixtures/") + name),
@@ -73,6 +93,14 @@ private slots:
         QTest::newRow("HEIC stored turned, shown upright by its own rotation (irot)")
             << "turned.heic" << upright() << "";
         QTest::newRow("HEIC stating 30000 x 30000") << "huge.heic" << QList<QColor>{} << unreadable;
+        // Qt's SVG reader is a package of its own (scripts/setup installs it).
+        if (QImageReader::supportedImageFormats().contains("svg")) {
+            QTest::newRow("SVG") << "p.svg" << upright() << "";
+            QTest::newRow("SVG stating 100000 x 100000")
+                << "huge.svg" << QList<QColor>{} << unreadable;
+            QTest::newRow("SVG of entities expanding a billion times")
+                << "laughs.svg" << QList<QColor>{} << unreadable;
+        }
         QTest::newRow("JPEG cut off: shown as far as it goes, no message")
             << "cut.jpg" << QList<QColor>{kTopLeft, kTopRight, QColor(), QColor()} << "";
         QTest::newRow("decompression bomb, 30000 x 30000")
@@ -168,6 +196,18 @@ private slots:
         QVERIFY(f.ime->shown() == before);
         QVERIFY(fx.desktop.messages.empty());
         QVERIFY(f.ime->grab().toImage().pixelColor(100, 100) == before.pixelColor(100, 100));
+    }
+
+    // An SVG is drawn at the screen's size, not stretched from its stated 16 x 12: the edge
+    // between its halves stays sharp.
+    void svgDrawnAtTheScreensSize() {
+        if (!QImageReader::supportedImageFormats().contains("svg"))
+            QSKIP("Qt's SVG reader is not installed (scripts/setup installs libqt6svg6)");
+        fixture::Cover fx;
+        const QImage shown = fx.showCover(0, 0, file("p.svg")).ime->shown();
+        QCOMPARE(shown.size(), QSize(1920, 1080));
+        QCOMPARE(shown.pixelColor(958, 100), kTopLeft);
+        QCOMPARE(shown.pixelColor(961, 100), kTopRight);
     }
 
     // A picture that is slow to come (here on a pipe) decodes beside the event loop: the cover
