@@ -6,6 +6,7 @@
 #   scale_e2e.sh <pavonel binary> <factor>   one 3840x2160 monitor, QT_SCALE_FACTOR=<factor>
 #   scale_e2e.sh <pavonel binary> screens    a 3840x2160 monitor at 2 and a 1920x1080 one at 1
 #                                            beside it (QT_SCREEN_SCALE_FACTORS)
+#   scale_e2e.sh <pavonel binary> xft        one 3840x2160 monitor, Xft.dpi 192 (Qt's own scaling)
 # Exits 77 (skipped) where a tool is missing.
 set -uo pipefail
 binary=$1
@@ -31,6 +32,13 @@ if [ "$mode" = screens ]; then
     monitors=("A 3840x2160+0+0" "B 1920x1080+3840+0")
     scaling=(QT_SCREEN_SCALE_FACTORS='A=2;B=1')
     factor=2 # the primary's
+elif [ "$mode" = xft ]; then
+    need_tools "scripts/setup installs x11-xserver-utils" xrdb
+    start_xvfb -noreset -screen 0 3840x2160x24
+    echo 'Xft.dpi: 192' | xrdb -merge || fail "xrdb"
+    monitors=("A 3840x2160+0+0")
+    scaling=()
+    factor=2
 else
     start_xvfb -noreset -screen 0 3840x2160x24
     monitors=("A 3840x2160+0+0")
