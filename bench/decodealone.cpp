@@ -1,7 +1,8 @@
 // The least a picture's decode takes, as the floor the program's start-up is measured against:
 // a JPEG decoded by Qt's reader (libjpeg) at the reduced scale the program decodes it at (the
 // smallest eighth that still covers the screen), a HEIF file by libheif to RGBA at its own size
-// (libheif cannot decode at a reduced scale). Prints the median of RUNS decodes in ms.
+// (libheif cannot decode at a reduced scale), any other format by Qt's reader at its own size.
+// Prints the median of RUNS decodes in ms.
 //
 //   decodealone FILE SCREEN_WIDTH SCREEN_HEIGHT [RUNS]
 #include <QBuffer>
@@ -25,7 +26,14 @@ double jpeg(const QByteArray& data, QSize screen) {
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "jpeg");
+    QImageReader reader(&buffer);
+    if (reader.format() != "jpeg") {
+        // Any other format: Qt's reader at the picture's own size.
+        QElapsedTimer t;
+        t.start();
+        const QImage image = reader.read();
+        return image.isNull() ? -1 : t.nsecsElapsed() / 1e6;
+    }
     const QSize stored = reader.size();
     const double f = std::min(double(stored.width()) / screen.width(),
                               double(stored.height()) / screen.height());

@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/pictureHeif.h"
+#include "platform/picturePng.h"
 #include "platform/pictureShrink.h"
 
 #include <QCoreApplication>
@@ -148,6 +149,14 @@ QImage read(const QString& path, QSize size) {
         if (!image || image->isNull())
             unreadable(path);
         return drawable(std::move(*image));
+    }
+    // A large PNG is shrunk as it is read, never held whole (at 16 bits a channel, 8 bytes a
+    // pixel, as Qt's reader would).
+    if (size.isValid() && png::shrinks(file.peek(33), size)) {
+        std::optional<QImage> image = png::readShrunk(file, size, kMaxPixels);
+        if (!image)
+            unreadable(path);
+        return std::move(*image);
     }
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);

@@ -35,12 +35,15 @@ private slots:
         const QList<std::pair<const char*, QStringList>> made{
             {"p.png", {}}, {"p.gif", {}},
             {"p.bmp", {}}, {"p.webp", {"-quality", "90"}},
-            {"p.tif", {}}, {"plain.jpg", {"-quality", "92"}}};
+            {"p.tif", {}}, {"plain.jpg", {"-quality", "92"}},
+        };
         for (const auto& [name, extra] : made) {
             const QString failure = quarters(file(name), 800, 600, extra);
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
         }
         writeAll(file("turned.jpg"), withOrientation(readAll(file("plain.jpg")), 6));
+        const QString deep = quarters(file("p16.png"), 4000, 3000, {"-depth", "16"});
+        QVERIFY2(deep.isEmpty(), qPrintable(deep));
         const QByteArray big = readAll(file("big.jpg"));
         writeAll(file("cut.jpg"), big.left(big.size() * 6 / 10));
         writeAll(file("bomb.png"), bombPng(30000));
@@ -88,6 +91,8 @@ private slots:
         QTest::newRow("BMP") << "p.bmp" << upright() << "";
         QTest::newRow("WebP") << "p.webp" << upright() << "";
         QTest::newRow("TIFF") << "p.tif" << upright() << "";
+        QTest::newRow("PNG at 16 bits a channel, shrunk as it is read")
+            << "p16.png" << upright() << "";
         QTest::newRow("HEIC") << "quarters.heic" << upright() << "";
         QTest::newRow("AVIF") << "quarters.avif" << upright() << "";
         QTest::newRow("HEIC stored turned, shown upright by its own rotation (irot)")
