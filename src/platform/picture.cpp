@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <thread>
@@ -253,10 +254,13 @@ void Source::request(QSize size, QObject* context, Ready ready) {
     ++g_decoding;
     // A thread of its own rather than a pool's: a pool is waited for at exit, and a picture on
     // a pipe may never come.
-    std::thread([self = weak_from_this(), path = m_path, size] {
+    std::thread([self = weak_from_this(), path = m_path, size, reading = m_reading] {
         QImage picture;
         std::exception_ptr error;
         try {
+            // One size after another: a second decode beside the first would hold both at
+            // once, and a pipe gives its picture to one reader only.
+            const std::lock_guard one(*reading);
             picture = read(path, size);
         } catch (...) {
             error = std::current_exception();

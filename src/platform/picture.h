@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QObject;
@@ -67,8 +68,9 @@ public:
 
     // Calls ready from the event loop with the picture at size as at() gives it, decoded on a
     // thread of its own unless a copy is held (never on the GUI thread), or with the error
-    // read() raises; then holds it as at() does. Requests for one size share one decode.
-    // ready is dropped when context has gone by then. The source must be held by a shared_ptr.
+    // read() raises; then holds it as at() does. Requests for one size share one decode; decodes of
+    // several sizes run one after another. ready is dropped when context has gone by then. The
+    // source must be held by a shared_ptr.
     void request(QSize size, QObject* context, Ready ready);
 
 private:
@@ -78,6 +80,7 @@ private:
     QString m_path;
     std::vector<QImage> m_copies;
     std::vector<std::shared_ptr<Waiting>> m_waiting;
+    std::shared_ptr<std::mutex> m_reading = std::make_shared<std::mutex>();
 };
 
 } // namespace platform::picture
