@@ -30,6 +30,8 @@ void readFrom(png_structp png, png_bytep data, png_size_t length) {
 }
 
 void warned(png_structp, png_const_charp) {}
+// Said nowhere: the program says the file cannot be read.
+[[noreturn]] void failed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 // What libpng's errors may jump over holds nothing that needs destroying: the buffers are the
 // caller's.
@@ -79,7 +81,7 @@ bool shrinks(const QByteArray& start, QSize size) {
 }
 
 std::optional<QImage> readShrunk(QIODevice& file, QSize size, qint64 maxPixels) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, warned);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failed, warned);
     if (!png)
         return std::nullopt;
     png_infop info = png_create_info_struct(png);
