@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QRegion>
+#include <utility>
 
 namespace cover {
 
@@ -19,6 +20,12 @@ namespace screen = platform::screen;
 namespace window = platform::window;
 
 frmMain::frmMain() : CoverForm(QStringLiteral("Form1")) {
+    // The picture's decode starts before the window is made; Load's step takes it over.
+    if (!gSetting.strImage.isEmpty()) {
+        m_prefetched = std::make_shared<platform::picture::Source>(gSetting.strImage);
+        m_prefetched->request(screen::devicePixels(screen::metrics()), this,
+                              [](const QImage&, std::exception_ptr) {});
+    }
     // Created back to front: the text over the band, the band over the picture.
     ime = new StretchedImage(this);
     lblBack = new ColourBox(this, QColor(128, 128, 255));
@@ -114,7 +121,11 @@ void frmMain::pictureFailedAtLoad(std::exception_ptr error) {
 
 void frmMain::setPicture(const QString& path, std::function<void(std::exception_ptr)> done) {
     // One source for every monitor, each decoding its own size at once.
-    auto source = path.isEmpty() ? nullptr : std::make_shared<platform::picture::Source>(path);
+    auto source = m_prefetched && m_prefetched->path() == path
+                      ? std::exchange(m_prefetched, nullptr)
+                  : path.isEmpty() ? nullptr
+                                   : std::make_shared<platform::picture::Source>(path);
+    m_prefetched.reset();
     m_asked = source;
     ime->setPicture(source, [this, done = std::move(done)](std::exception_ptr error) {
         m_asked.reset();

@@ -83,7 +83,8 @@ private:
     std::optional<bool> m_commandBand;
     ScreenTwips m_laidOutFor;
     std::unique_ptr<platform::window::SpriteLayer> m_marquee;
-    std::shared_ptr<platform::picture::Source> m_asked; // still decoding for this window
+    std::shared_ptr<platform::picture::Source> m_asked;      // still decoding for this window
+    std::shared_ptr<platform::picture::Source> m_prefetched; // started before Load
 };
 
 } // namespace cover
