@@ -18,7 +18,7 @@ for size in 1920x1080 3840x2160; do
     copy_program "$folder"
     printf '[Pavonel]\r\nImage=%s\r\nText=0\r\n' "$work/picture.jpg" >"$folder/$(id -un)/Pavonel.ini"
 
-    read -r app_pid mapped painted < <(cd "$folder" &&
+    read -r app_pid mapped painted _ < <(cd "$folder" &&
         "$build/bench/startwatch" 10 10 FFA500 $((w - 10)) $((h - 10)) 800080 70 5000 -- ./pavonel)
     echo "== $size: mapped after $mapped ms, fully painted after $painted ms"
     sleep 2

@@ -121,7 +121,7 @@ start_pavonel() {
     folder=$(program "$tag")
     p=$(prefix "$tag")
     printf '[Pavonel]\r\nImage=%s\r\nText=0\r\n' "$work/picture.jpg" >"$folder/$(id -un)/Pavonel.ini"
-    read -r "pid[$tag]" mapped painted < <(cd "$folder" && on "$tag" \
+    read -r "pid[$tag]" mapped painted _ < <(cd "$folder" && on "$tag" \
         "$build/bench/startwatch" 10 10 FFA500 $((w - 10)) $((h - 10)) 800080 70 5000 -- \
         "$(command -v taskset)" -c "$pcpu" ./pavonel)
     record "$size ${p}start $mapped $painted"

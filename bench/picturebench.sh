@@ -1,23 +1,35 @@
 #!/usr/bin/env bash
-# Start-up to painted, and peak memory (VmHWM), of the picture cover with a 12000x9000 JPEG under
-# Xvfb, at 1920x1080 and 3840x2160: a photograph-like picture (bench/photo: grain, 0.4 bytes a
-# pixel as cameras write) and one of flat colour blocks. Then the peak once the text band
-# command has rescaled the picture, and the peak when the photograph is chosen in the dialog
-# instead of at start. Times and peaks are the median of RUNS starts (default 5).
+# Start-up and peak memory (VmHWM) of the picture cover under Xvfb, at 1920x1080 and 3840x2160:
+# a 12000x9000 JPEG, photograph-like (bench/photo: grain, 0.4 bytes a pixel as cameras write) and
+# one of flat colour blocks, and a phone's 4032x3024 photo as HEIC, as AVIF and as a PNG of 16
+# bits a channel. For each: exec to
+# the screen covered (both probes no longer what they were), exec to the picture painted, and the
+# picture's decode alone (bench/decodealone: Qt's JPEG reader at the scale the program decodes
+# at, libheif to RGBA, Qt's PNG reader at the picture's size), measured in the same run. Then the peak once the text band command has
+# rescaled the picture, and the peak when the photograph is chosen in the dialog instead of at
+# start. Times and peaks are the median of RUNS starts (default 5).
 # Run on demand after a build:  bench/picturebench.sh [build-dir] [runs]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 runs=${2:-5}
 source "$top/bench/lib.sh"
-need_tools picturebench Xvfb xdotool convert
+need_tools picturebench Xvfb xdotool convert heif-enc
 
 "$build/bench/photo" 12000 9000 "$work/photo.jpg"
 convert -size 12000x9000 xc:'#ff0000' -fill '#00ff00' -draw 'rectangle 6000,0 11999,4499' \
     -fill '#0000ff' -draw 'rectangle 0,4500 5999,8999' \
     -fill '#ffff00' -draw 'rectangle 6000,4500 11999,8999' -quality 90 "$work/blocks.jpg"
+"$build/bench/photo" 4032 3024 "$work/phone.jpg"
+convert "$work/phone.jpg" -depth 16 "PNG48:$work/deep.png"
+heif-enc -q 80 "$work/phone.jpg" -o "$work/phone.heic" >/dev/null
+# The AV1 encoder here takes 4:2:2 only.
+heif-enc -A -q 80 -p chroma=422 "$work/phone.jpg" -o "$work/phone.avif" >/dev/null
 echo "pictures: photo.jpg $(($(stat -c %s "$work/photo.jpg") / 1048576)) MB," \
-    "blocks.jpg $(($(stat -c %s "$work/blocks.jpg") / 1048576)) MB, both 12000x9000"
+    "blocks.jpg $(($(stat -c %s "$work/blocks.jpg") / 1048576)) MB, both 12000x9000;" \
+    "phone.heic $(($(stat -c %s "$work/phone.heic") / 1024)) kB," \
+    "phone.avif $(($(stat -c %s "$work/phone.avif") / 1024)) kB," \
+    "deep.png (16 bits a channel) $(($(stat -c %s "$work/deep.png") / 1048576)) MB, all 4032x3024"
 
 hwm() { awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
@@ -39,19 +51,20 @@ band_on() {
 for size in 1920x1080 3840x2160; do
     w=${size%x*}; h=${size#*x}
     start_xvfb -screen 0 "${size}x24"
-    for picture in photo blocks; do
-        if [ "$picture" = photo ]; then
-            probes="10 10 FFA500 $((w - 10)) $((h - 10)) 800080"
-        else
+    for picture in photo.jpg blocks.jpg phone.heic phone.avif deep.png; do
+        if [ "$picture" = blocks.jpg ]; then
             probes="10 10 FF0000 $((w - 10)) $((h - 10)) FFFF00"
+        else
+            probes="10 10 FFA500 $((w - 10)) $((h - 10)) 800080"
         fi
-        : >"$work/times"; : >"$work/peaks"; : >"$work/bandpeaks"
+        : >"$work/times"; : >"$work/covered"; : >"$work/peaks"; : >"$work/bandpeaks"
         for _ in $(seq "$runs"); do
-            prepare "$work/$picture.jpg"
+            prepare "$work/$picture"
             # shellcheck disable=SC2086
-            read -r app_pid _ painted < <(cd "$folder" &&
+            read -r app_pid _ painted covered < <(cd "$folder" &&
                 "$build/bench/startwatch" $probes 70 10000 -- ./pavonel 2>/dev/null)
             echo "$painted" >>"$work/times"
+            echo "$covered" >>"$work/covered"
             hwm "$app_pid" >>"$work/peaks"; echo >>"$work/peaks"
             band_on
             hwm "$app_pid" >>"$work/bandpeaks"; echo >>"$work/bandpeaks"
@@ -59,7 +72,9 @@ for size in 1920x1080 3840x2160; do
             wait_gone "$app_pid"
             app_pid=
         done
-        echo "== $size, $picture: painted after $(median <"$work/times") ms," \
+        decode=$("$build/bench/decodealone" "$work/$picture" "$w" "$h" "$runs")
+        echo "== $size, $picture: covered after $(median <"$work/covered") ms," \
+            "painted after $(median <"$work/times") ms (its decode alone $decode ms)," \
             "VmHWM $(median <"$work/peaks") MB at start, $(median <"$work/bandpeaks") MB after the band command"
     done
 

@@ -1,6 +1,8 @@
 // Starts a program and reports, in milliseconds from the start, when its first top-level
-// window is mapped and when two screen pixels first show the expected colours (its first full
-// paint). Prints "pid mapped_ms painted_ms"; the program is left running.
+// window is mapped, when two screen pixels first show the expected colours (its first full
+// paint), and when both first showed anything but what they showed before the start (the screen
+// covered, the picture there or not). Prints "pid mapped_ms painted_ms covered_ms"; the program
+// is left running.
 //
 //   startwatch X1 Y1 RRGGBB X2 Y2 RRGGBB TOLERANCE TIMEOUT_MS -- program args...
 #include <chrono>
@@ -24,14 +26,22 @@ double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-bool matches(xcb_connection_t* c, xcb_window_t root, const Probe& p, int tolerance) {
+unsigned colourAt(xcb_connection_t* c, xcb_window_t root, int x, int y) {
     xcb_get_image_reply_t* img = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, p.x, p.y, 1, 1, ~0u), nullptr);
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, x, y, 1, 1, ~0u), nullptr);
     if (!img)
-        return false;
+        return ~0u;
     const uint8_t* d = xcb_get_image_data(img);
-    const int b = d[0], g = d[1], r = d[2]; // 24/32-bit TrueColor, little-endian
+    const unsigned rgb = unsigned(d[2]) << 16 | unsigned(d[1]) << 8 | d[0]; // little-endian
     free(img);
+    return rgb;
+}
+
+bool matches(xcb_connection_t* c, xcb_window_t root, const Probe& p, int tolerance) {
+    const unsigned rgb = colourAt(c, root, p.x, p.y);
+    if (rgb == ~0u)
+        return false;
+    const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
     const int er = (p.rgb >> 16) & 0xFF, eg = (p.rgb >> 8) & 0xFF, eb = p.rgb & 0xFF;
     return std::abs(r - er) <= tolerance && std::abs(g - eg) <= tolerance &&
            std::abs(b - eb) <= tolerance;
@@ -60,6 +70,8 @@ int main(int argc, char** argv) {
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
 
+    const unsigned before[2] = {colourAt(c, root, probes[0].x, probes[0].y),
+                                colourAt(c, root, probes[1].x, probes[1].y)};
     const auto t0 = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -67,7 +79,7 @@ int main(int argc, char** argv) {
         _exit(127);
     }
 
-    double mapped = -1, painted = -1;
+    double mapped = -1, painted = -1, covered = -1;
     while (msSince(t0) < timeout && (mapped < 0 || painted < 0)) {
         while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
             if ((e->response_type & 0x7F) == XCB_MAP_NOTIFY && mapped < 0) {
@@ -77,12 +89,19 @@ int main(int argc, char** argv) {
             }
             free(e);
         }
+        if (mapped >= 0 && covered < 0 &&
+            colourAt(c, root, probes[0].x, probes[0].y) != before[0] &&
+            colourAt(c, root, probes[1].x, probes[1].y) != before[1])
+            covered = msSince(t0);
         if (mapped >= 0 && painted < 0 && matches(c, root, probes[0], tolerance) &&
-            matches(c, root, probes[1], tolerance))
+            matches(c, root, probes[1], tolerance)) {
             painted = msSince(t0);
+            if (covered < 0)
+                covered = painted;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    std::printf("%d %.1f %.1f\n", int(pid), mapped, painted);
+    std::printf("%d %.1f %.1f %.1f\n", int(pid), mapped, painted, covered);
     xcb_disconnect(c);
     return (mapped >= 0 && painted >= 0) ? 0 : 1;
 }

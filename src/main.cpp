@@ -1,4 +1,5 @@
 #include "cover/mIcon.h"
+#include "platform/drawing/picture.h"
 #include "platform/forms/forms.h"
 #include "platform/system/commandline.h"
 #include "platform/system/display.h"
@@ -11,6 +12,7 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <optional>
 
@@ -64,5 +66,11 @@ int main(int argc, char** argv) {
     startup::Main();
     const int status = platform::forms::loadedForms().empty() ? 0 : app.exec();
     platform::windowSystem().endProgram(status);
+    // A picture still decoding (one on a pipe may never come) is not waited for, nor torn down
+    // under its thread: the settings are written as they change.
+    if (platform::picture::decodesRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }

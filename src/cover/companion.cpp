@@ -49,18 +49,15 @@ PictureCompanion::PictureCompanion(CoverForm& owner, const platform::screen::Met
 }
 
 void PictureCompanion::setPicture(std::shared_ptr<platform::picture::Source> source) {
-    ime->setHeldSize(m_monitor.geometry.size());
-    try {
-        ime->setPicture(std::move(source));
-    } catch (const std::exception&) {
-        ime->setPicture(std::shared_ptr<platform::picture::Source>());
-    }
+    ime->setHeldSize(platform::screen::devicePixels(m_monitor));
+    // One that cannot be read leaves what it shows (the form says why).
+    ime->setPicture(std::move(source));
 }
 
 void PictureCompanion::resizeEvent(QResizeEvent* event) {
     Companion::resizeEvent(event);
     // A monitor of a new size: the picture decoded once at it, then shown at it.
-    ime->setHeldSize(size(), rect());
+    ime->setHeldSize((QSizeF(size()) * devicePixelRatioF()).toSize(), rect());
 }
 
 StarCompanion::StarCompanion(CoverForm& owner, const platform::screen::Metrics& monitor)

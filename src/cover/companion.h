@@ -41,9 +41,9 @@ class PictureCompanion : public Companion {
 public:
     PictureCompanion(CoverForm& owner, const platform::screen::Metrics& monitor);
 
-    // Shows the form's picture, decoded once at this monitor's size from the source they share
-    // (one copy per size for all covers); nullptr, or a picture that cannot be read, shows none
-    // (the form has said so already).
+    // Shows the form's picture once it is decoded at this monitor's device pixels from the
+    // source they share (one copy per size for all covers); nullptr shows none. One that cannot
+    // be read leaves what it shows (the form says why).
     void setPicture(std::shared_ptr<platform::picture::Source> source);
     StretchedImage* ime;
 

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QRegion>
+#include <utility>
 
 namespace cover {
 
@@ -20,6 +21,12 @@ namespace screen = platform::screen;
 namespace window = platform::window;
 
 frmMain::frmMain() : CoverForm(QStringLiteral("Form1")) {
+    // The picture's decode starts before the window is made; Load's step takes it over.
+    if (!gSetting.strImage.isEmpty()) {
+        m_prefetched = std::make_shared<platform::picture::Source>(gSetting.strImage);
+        m_prefetched->request(screen::devicePixels(screen::metrics()), this,
+                              [](const QImage&, std::exception_ptr) {});
+    }
     // Created back to front: the text over the band, the band over the picture.
     ime = new StretchedImage(this);
     lblBack = new ColourBox(this, QColor(128, 128, 255));
@@ -56,9 +63,13 @@ void frmMain::onLoad() {
         setCoverOpacity(transparent ? 1 : 255);
         ver.btnBack->setChecked(transparent);
 
-        // Decoded once at the screen's size; the band's layouts scale from that copy.
-        ime->setHeldSize(screen::metrics().geometry.size());
-        setPicture(gSetting.strImage);
+        // Decoded once at the screen's device pixels; the band's layouts scale from that copy.
+        // The window is up and running meanwhile: the picture shows when it is ready.
+        ime->setHeldSize(screen::devicePixels(screen::metrics()));
+        setPicture(gSetting.strImage, [this](std::exception_ptr error) {
+            if (error)
+                pictureFailedAtLoad(error);
+        });
 
         if (transparent)
             ver.btnBack->setChecked(true);
@@ -90,10 +101,49 @@ void frmMain::setBandByCommand(bool on) {
     place();
 }
 
-void frmMain::setPicture(const QString& path) {
-    ime->setPicture(path);
+void frmMain::pictureFailedAtLoad(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (...) {
+        platform::showFailure();
+    }
+    // As a load that failed at the picture leaves the window: the designed places, with what
+    // the band command did since laid over them, and the band's check mark clear unless the
+    // command set it.
+    m_loadLaidOut = false;
+    m_layout = PictureLayout{};
+    if (m_commandBand) {
+        layoutByCommand(m_layout, *m_commandBand, m_laidOutFor);
+    } else if (auto* ver = platform::forms::loadedInstance<menus::frmVer>()) {
+        ver->btnText->setChecked(false);
+    }
+    place();
+}
+
+void frmMain::setPicture(const QString& path, std::function<void(std::exception_ptr)> done) {
+    // One source for every monitor, each decoding its own size at once.
+    auto source = m_prefetched && m_prefetched->path() == path
+                      ? std::exchange(m_prefetched, nullptr)
+                  : path.isEmpty() ? nullptr
+                                   : std::make_shared<platform::picture::Source>(path);
+    m_prefetched.reset();
+    m_asked = source;
+    ime->setPicture(source, [this, done = std::move(done)](std::exception_ptr error) {
+        m_asked.reset();
+        if (done)
+            done(error);
+    });
     for (Companion* c : companions())
-        static_cast<PictureCompanion*>(c)->setPicture(ime->source());
+        static_cast<PictureCompanion*>(c)->setPicture(source);
+}
+
+bool frmMain::pictureSettled() const {
+    if (ime->loading())
+        return false;
+    for (Companion* c : companions())
+        if (static_cast<PictureCompanion*>(c)->ime->loading())
+            return false;
+    return true;
 }
 
 void frmMain::setCoverOpacity(std::uint8_t alpha) {
@@ -107,6 +157,9 @@ Companion* frmMain::makeCompanion(const screen::Metrics& monitor) {
     auto* c = new PictureCompanion(*this, monitor);
     window::setOpacity(c, m_opacity);
     c->setPicture(ime->source());
+    // The picture still decoding follows, as on the monitors that were there.
+    if (m_asked)
+        c->setPicture(m_asked);
     return c;
 }
 
@@ -123,7 +176,7 @@ void frmMain::monitorsChanged() {
     if (m_commandBand)
         layoutByCommand(m_layout, *m_commandBand, now);
     // The picture decoded once at the monitor's new size and scaled once, to its new place.
-    ime->setHeldSize(screen::metrics().geometry.size(), screen::toPixels(m_layout.ime));
+    ime->setHeldSize(screen::devicePixels(screen::metrics()), screen::toPixels(m_layout.ime));
     if (m_loadLaidOut || m_commandBand)
         place();
 }

@@ -2,11 +2,14 @@
 
 #include "cover/coverForm.h"
 #include "cover/pictureLayout.h"
+#include "platform/drawing/picture.h"
 #include "platform/drawing/spriteLayer.h"
 #include "platform/drawing/stepTimer.h"
 
 #include <QPoint>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,9 +38,14 @@ public:
     const platform::window::SpriteLayer& marquee() const { return *m_marquee; }
     // The text-band command's layout: band and text at 95.5 % of the screen, shown or hidden.
     void setBandByCommand(bool on);
-    // Shows the picture in the file at path here and on the companions. Raises
-    // platform::Error, changing nothing, when the file cannot be read as a picture.
-    void setPicture(const QString& path);
+    // Shows the picture in the file at path here and on the companions once it is decoded,
+    // beside the event loop; the picture shown so far stays until then. done is called from the
+    // event loop with nullptr once it is shown, or with the error (platform::Error) when the
+    // file cannot be read as a picture, nothing changed; a later call wins, and the done of an
+    // earlier one is then never called.
+    void setPicture(const QString& path, std::function<void(std::exception_ptr)> done = {});
+    // Whether no picture asked for here or on a companion is still being decoded.
+    bool pictureSettled() const;
     // Opacity 1..255 of 255, here and on the companions.
     void setCoverOpacity(std::uint8_t alpha);
     // One marquee step; Timer1 calls it every 10 ms.
@@ -59,6 +67,9 @@ private:
     // Where the text stands now, in the window.
     QPoint textPosition(const platform::screen::Metrics& m) const;
     void controlMouseDown(Qt::MouseButton button, QPoint globalPos);
+    // Says why the picture of load cannot be shown, and lays the window out as such a load
+    // leaves it.
+    void pictureFailedAtLoad(std::exception_ptr error);
     void place();
     void layOut(const ScreenTwips& screen);
     // Tells the picture whether it and the band's layer are all the window shows.
@@ -72,6 +83,8 @@ private:
     std::optional<bool> m_commandBand;
     ScreenTwips m_laidOutFor;
     std::unique_ptr<platform::window::SpriteLayer> m_marquee;
+    std::shared_ptr<platform::picture::Source> m_asked;      // still decoding for this window
+    std::shared_ptr<platform::picture::Source> m_prefetched; // started before Load
 };
 
 } // namespace cover

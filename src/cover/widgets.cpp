@@ -121,63 +121,68 @@ void StretchedImage::setHeldSize(QSize size) {
     if (size == m_heldSize)
         return;
     m_heldSize = size;
-    if (!m_source)
-        return;
-    try {
-        m_layer->setHeld(m_source, size);
-    } catch (const std::exception&) {
-        // The file has gone since it was chosen: the copy at the old size still serves.
-    }
-    m_layer->dropShown();
-    if (!testAttribute(Qt::WA_PendingResizeEvent))
-        scaleToSize();
+    if (m_source)
+        fetch(m_source, {});
 }
 
 void StretchedImage::setHeldSize(QSize size, const QRect& geometry) {
-    if (size == m_heldSize || !m_source) {
-        m_heldSize = size;
-        setGeometry(geometry);
-        return;
-    }
+    const bool again = size != m_heldSize && m_source;
     m_heldSize = size;
-    try {
-        m_layer->setHeld(m_source, size);
-    } catch (const std::exception&) {
-        // The file has gone since it was chosen: the copy at the old size still serves.
-    }
-    m_layer->dropShown();
-    const QSize before = this->size();
     setGeometry(geometry);
-    // A hidden widget gets its resize event when shown; a shown one got it just now, unless
-    // the size stayed.
-    if (!testAttribute(Qt::WA_PendingResizeEvent) && before == geometry.size())
-        scaleToSize();
-    update();
+    if (again)
+        fetch(m_source, {});
 }
 
-void StretchedImage::setPicture(const QString& path) {
-    setPicture(path.isEmpty() ? nullptr : std::make_shared<platform::picture::Source>(path));
+void StretchedImage::setPicture(const QString& path, Done done) {
+    setPicture(path.isEmpty() ? nullptr : std::make_shared<platform::picture::Source>(path),
+               std::move(done));
 }
 
-void StretchedImage::setPicture(std::shared_ptr<platform::picture::Source> source) {
+void StretchedImage::setPicture(std::shared_ptr<platform::picture::Source> source, Done done) {
     if (!source) {
+        ++m_ticket;
+        m_loading = false;
         m_source.reset();
         m_layer->clear();
         update();
+        if (done)
+            done(nullptr);
         return;
     }
     if (m_heldSize.isEmpty())
-        m_heldSize = size();
-    // The copy at the image's size goes first when it is one of its own (the band shortens the
-    // image); the held copy stays, to show again when the new picture cannot be read.
-    m_layer->dropShown();
-    try {
-        m_layer->setHeld(source, m_heldSize);
-    } catch (...) {
-        scaleToSize();
-        throw;
+        m_heldSize = deviceSize();
+    fetch(std::move(source), std::move(done));
+}
+
+void StretchedImage::fetch(std::shared_ptr<platform::picture::Source> source, Done done) {
+    const int ticket = ++m_ticket;
+    const QSize size = m_heldSize;
+    if (m_layer->adoptHeld(source, size)) {
+        m_loading = false;
+        showHeld(std::move(source));
+        if (done)
+            done(nullptr);
+        return;
     }
+    m_loading = true;
+    source->request(size, this,
+                    [this, ticket, source, done = std::move(done)](const QImage& picture,
+                                                                   std::exception_ptr error) {
+                        if (ticket != m_ticket)
+                            return;
+                        m_loading = false;
+                        if (!error) {
+                            m_layer->setHeld(source, picture);
+                            showHeld(source);
+                        }
+                        if (done)
+                            done(error);
+                    });
+}
+
+void StretchedImage::showHeld(std::shared_ptr<platform::picture::Source> source) {
     m_source = std::move(source);
+    m_layer->dropShown();
     // Before the widget is shown its size is not final: the resize event that showing delivers
     // scales it then.
     if (!testAttribute(Qt::WA_PendingResizeEvent))
@@ -185,10 +190,13 @@ void StretchedImage::setPicture(std::shared_ptr<platform::picture::Source> sourc
     update();
 }
 
+QSize StretchedImage::deviceSize() const { return (QSizeF(size()) * devicePixelRatioF()).toSize(); }
+
 void StretchedImage::scaleToSize() {
-    if (!m_layer->hasHeld() || size().isEmpty() || m_layer->shownSize() == size())
+    const QSize device = deviceSize();
+    if (!m_layer->hasHeld() || device.isEmpty() || m_layer->shownSize() == device)
         return;
-    m_layer->showAt(size());
+    m_layer->showAt(device);
     ++m_scalings;
 }
 

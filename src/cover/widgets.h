@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <exception>
+#include <functional>
 #include <memory>
 
 namespace platform::window {
@@ -98,33 +100,43 @@ private:
 };
 
 // An image that stretches its picture to its own size, proportions not kept. The picture is
-// decoded once, straight to the held size (the size of the screen it covers), and every size the
-// image takes is scaled from that copy, once per size change and never on a repaint: a size change
-// never reads the file again, so the picture stays even when the file has gone meanwhile. Both
-// copies are kept by a picture layer, where the window system keeps them best.
+// decoded once, straight to the held size (the device pixels of the screen it covers), beside
+// the event loop, and every size the image takes is scaled from that copy, once per size change
+// and never on a repaint: a size change never reads the file again, so the picture stays even
+// when the file has gone meanwhile. Until a new picture or held size is decoded the image goes
+// on showing what it showed, scaled to its size. Both copies are kept by a picture layer, where
+// the window system keeps them best.
 class StretchedImage : public Pressable {
     Q_OBJECT
 public:
+    // The picture shown (error null), or the error reading it raised (the picture shown before
+    // stays).
+    using Done = std::function<void(std::exception_ptr error)>;
+
     explicit StretchedImage(QWidget* parent);
     ~StretchedImage() override;
 
-    // The size the picture is decoded to; until it is set, the image's own size when the picture
-    // is set. A new size decodes the picture at it once (from the source's copy when it holds
-    // one); when that fails, the image goes on scaling from the copy it has.
+    // The size the picture is decoded to, in device pixels; until it is set, the image's own
+    // size in device pixels when the picture is set. A new size decodes the picture at it once
+    // (at once from the source's copy when it holds one); when that fails, the image goes on
+    // scaling from the copy it has.
     void setHeldSize(QSize size);
-    // The held size and the image's place at once, as when its monitor changes size: decoded
-    // at the new held size, then scaled once, to the new place only.
+    // The held size and the image's place at once, as when its monitor changes size: scaled
+    // from the copy it has to the new place at once, then decoded at the new held size.
     void setHeldSize(QSize size, const QRect& geometry);
     QSize heldSize() const { return m_heldSize; }
-    // Shows the picture in the file at path; "" shows none. Raises platform::Error, leaving the
-    // shown picture as it was, when the file cannot be read as a picture.
-    void setPicture(const QString& path);
-    // Shows the picture of source, which other images may share: each size is decoded once for
-    // all of them. Raises as setPicture(path) does; nullptr shows none.
-    void setPicture(std::shared_ptr<platform::picture::Source> source);
+    // Shows the picture in the file at path once it is decoded; "" shows none at once. done is
+    // called from the event loop when it is shown or cannot be; a later call wins, and done of
+    // an earlier one is then never called.
+    void setPicture(const QString& path, Done done = {});
+    // The same for source, which other images may share: each size is decoded once for all of
+    // them. nullptr shows none, at once.
+    void setPicture(std::shared_ptr<platform::picture::Source> source, Done done = {});
     // What it shows, for other images to share; nullptr when it shows none.
     const std::shared_ptr<platform::picture::Source>& source() const { return m_source; }
     bool hasPicture() const;
+    // Whether a picture or held size asked for is still being decoded.
+    bool loading() const { return m_loading; }
     // What is drawn from, where the program holds it; for tests and benchmarks.
     const QImage& shown() const;
     QSize scaledSize() const;
@@ -140,7 +152,12 @@ protected:
     QPaintEngine* paintEngine() const override { return nullptr; }
 
 private:
+    // Asks for source at the held size; shows it when it comes unless asked again meanwhile.
+    void fetch(std::shared_ptr<platform::picture::Source> source, Done done);
+    void showHeld(std::shared_ptr<platform::picture::Source> source);
     void scaleToSize();
+    // The image's size in device pixels.
+    QSize deviceSize() const;
 
     QSize m_heldSize;
     std::shared_ptr<platform::picture::Source> m_source;
@@ -148,6 +165,8 @@ private:
     // held one itself when the sizes agree).
     std::unique_ptr<platform::window::PictureLayer> m_layer;
     int m_scalings = 0;
+    int m_ticket = 0; // of the last request; earlier answers are dropped
+    bool m_loading = false;
 };
 
 // An opaque rectangle of one colour, without caption.

@@ -75,15 +75,21 @@ void frmVer::btnGazou_Click() {
     const QString file = platform::desktop().openFileDialog(pictureFilter());
     if (file.isEmpty())
         return;
-    try {
-        instance<cover::frmMain>().setPicture(file);
-    } catch (...) {
-        // Nothing changes: the shown picture and the stored path stay as they were.
-        platform::showFailure();
-        return;
-    }
-    gSetting.strImage = file;
-    remember(QStringLiteral("Image"), file);
+    // Decoded beside the event loop: the menu and the keys work meanwhile, the picture shown
+    // stays until the new one is ready, and a later choice wins.
+    instance<cover::frmMain>().setPicture(file, [file](std::exception_ptr error) {
+        if (error) {
+            // Nothing changes: the shown picture and the stored path stay as they were.
+            try {
+                std::rethrow_exception(error);
+            } catch (...) {
+                platform::showFailure();
+            }
+            return;
+        }
+        gSetting.strImage = file;
+        remember(QStringLiteral("Image"), file);
+    });
 }
 
 void frmVer::btnText_Click() {

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <chrono>
 #include <memory>
 
 namespace fixture {
@@ -73,14 +74,29 @@ public:
     }
 
     // The picture window loaded from these choices and shown, as a start or a switch back does.
+    // Its picture shown or refused.
     cover::frmMain& showCover(std::uint8_t transparent = 0, std::uint8_t text = 0,
                               const QString& image = {}) {
+        cover::frmMain& f = startCover(transparent, text, image);
+        settle(f);
+        return f;
+    }
+    // The same without waiting for the picture, which decodes beside the event loop.
+    cover::frmMain& startCover(std::uint8_t transparent, std::uint8_t text, const QString& image) {
         startup::gSetting.bytTransparent = transparent;
         startup::gSetting.bytText = text;
         startup::gSetting.strImage = image;
         cover::frmMain& f = platform::forms::instance<cover::frmMain>();
         f.show();
         return f;
+    }
+    // Waits until the pictures asked for are shown or refused (decoded beside the event loop).
+    static void settle(const cover::frmMain& f) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!f.pictureSettled() && std::chrono::steady_clock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The answer is delivered from the event loop; what it posted runs now.
+        QCoreApplication::processEvents();
     }
 
     // The settings file as it stands on disk now.

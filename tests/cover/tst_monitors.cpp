@@ -35,6 +35,8 @@ Metrics monitorB(QRect geometry = QRect(1920, 0, 1920, 1080)) {
 void setMonitors(std::vector<Metrics> list) {
     platform::screen::overrideMonitors(std::move(list));
     fixture::flushDeferred();
+    if (const auto* f = platform::forms::loadedInstance<frmMain>())
+        fixture::Cover::settle(*f);
 }
 
 } // namespace
@@ -203,8 +205,10 @@ private slots:
         m_fx->desktop.dialogAnswers << m_fx->picture("q.jpg", "JPEG", Qt::green)
                                     << m_fx->notAPicture("notes.jpg");
         ver.btnGazou->trigger();
+        fixture::Cover::settle(f);
         QCOMPARE(c->ime->scalings(), 2);
         ver.btnGazou->trigger();
+        fixture::Cover::settle(f);
         QCOMPARE(c->ime->scalings(), 2);
         QVERIFY(c->ime->hasPicture());
         QCOMPARE(int(m_fx->desktop.messages.size()), 1);
@@ -289,10 +293,14 @@ private slots:
         QCOMPARE(f.lblText->y(), band.y());
         QVERIFY(f.lblBack->isVisible());
         QCOMPARE(f.ime->scaledSize(), ime.size());
-        QCOMPARE(f.ime->scalings(), scalings + 1); // once for the new size
+        // Scaled at once from the copy it had, so the monitor stays covered, and once more when
+        // the picture is decoded at the monitor's new size (none is when the size stayed).
+        const int expected = scalings + (primary.geometry.size() == QSize(1920, 1080) ? 1 : 2);
+        QCOMPARE(f.ime->scalings(), expected);
+        QCOMPARE(f.ime->source()->holds(primary.geometry.size()), true);
         // Nothing changed: nothing is laid out or scaled again.
         setMonitors({primary});
-        QCOMPARE(f.ime->scalings(), scalings + 1);
+        QCOMPARE(f.ime->scalings(), expected);
     }
 
     // The about box asked from a monitor belongs to that monitor's cover: transient for it and

@@ -160,6 +160,7 @@ private slots:
         m_fx->desktop.dialogAnswers << chosen;
 
         ver().btnGazou->trigger();
+        fixture::Cover::settle(f);
         QCOMPARE(m_fx->desktop.dialogFilters.size(), 1);
         const QString now = changes ? chosen : before;
         QCOMPARE(gSetting.strImage, now);
@@ -191,7 +192,7 @@ private slots:
         QCOMPARE(parts[4], QStringLiteral("すべての画像ファイル"));
         const QStringList all = parts[5].split(u';');
         for (const char* pattern : {"*.bmp", "*.jpg", "*.jpeg", "*.jpe", "*.jfif", "*.png", "*.gif",
-                                    "*.webp", "*.tif", "*.tiff"})
+                                    "*.webp", "*.tif", "*.tiff", "*.heic", "*.heif", "*.avif"})
             QVERIFY2(all.contains(QLatin1String(pattern)), qPrintable(parts[5]));
         const QStringList offered =
             platform::qtFileDialogFilter(filter).split(QStringLiteral(";;"));
@@ -220,6 +221,7 @@ private slots:
                           : command == u"btnText" ? ver().btnText
                                                   : ver().btnGazou;
         action->trigger();
+        fixture::Cover::settle(f);
         QCOMPARE(int(m_fx->desktop.messages.size()), 1);
         QVERIFY(m_fx->desktop.messages[0].text.contains(unwritable));
         QCOMPARE(m_fx->desktop.messages[0].icon, platform::MessageIcon::Critical);

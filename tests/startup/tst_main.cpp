@@ -6,6 +6,7 @@
 #include "platform/values/codepage.h"
 #include "platform/values/error.h"
 #include "startup/mSubMain.h"
+#include "support/eventLoop.h"
 #include "support/files.h"
 
 #include <QDir>
@@ -63,6 +64,12 @@ class TestMain : public QObject {
     QString userFolder() const { return program() + "/tester"; }
     QString iniPath() const { return userFolder() + "/Pavonel.ini"; }
     bool covered() const { return platform::forms::loadedInstance<cover::frmMain>() != nullptr; }
+    // The start-up, and the picture it asked for shown or refused (decoded beside the loop).
+    static void runMain() {
+        startup::Main();
+        const auto* f = platform::forms::loadedInstance<cover::frmMain>();
+        QVERIFY(support::waitInLoop([f] { return !f || f->pictureSettled(); }));
+    }
     QStringList messages() const {
         QStringList texts;
         for (const auto& m : m_desktop->messages) {
@@ -107,7 +114,7 @@ private slots:
     }
 
     void firstStartCreatesFolderAndFile() {
-        startup::Main();
+        runMain();
         QCOMPARE(messages(), QStringList());
         QCOMPARE(readAll(iniPath()), QByteArray("[Pavonel]\r\n"));
         QCOMPARE(gSetting.strIniPath, iniPath());
@@ -123,7 +130,7 @@ private slots:
     void existingFolderGetsOnlyTheFile() {
         QVERIFY(QDir().mkdir(userFolder()));
         writeAll(userFolder() + "/notes.txt", "mine");
-        startup::Main();
+        runMain();
         QCOMPARE(readAll(iniPath()), QByteArray("[Pavonel]\r\n"));
         QCOMPARE(readAll(userFolder() + "/notes.txt"), QByteArray("mine"));
         QCOMPARE(QDir(userFolder()).count(), 4u); // ., .., the two files
@@ -157,7 +164,7 @@ private slots:
         QVERIFY(QDir().mkdir(userFolder()));
         writeAll(iniPath(), file);
         QDateTime modified = QFileInfo(iniPath()).lastModified();
-        startup::Main();
+        runMain();
         // The start-up says nothing; the picture window's Load reports a picture it cannot read.
         const QStringList said = messages();
         QCOMPARE(said.size(), image.isEmpty() ? 0 : 1);
@@ -188,7 +195,7 @@ private slots:
         QFETCH(QString, image);
         QVERIFY(QDir().mkdir(userFolder()));
         writeAll(iniPath(), file);
-        startup::Main();
+        runMain();
         QCOMPARE(messages(), QStringList{errorDescription(ErrorCode::Overflow)});
         QCOMPARE(int(gSetting.bytTransparent), transparent);
         QCOMPARE(gSetting.strImage, image);
@@ -223,7 +230,7 @@ private slots:
         } else {
             platform::files::overrideProgramFolder(program() + "/gone");
         }
-        startup::Main();
+        runMain();
         QCOMPARE(messages(), QStringList{errorDescription(ErrorCode(error))});
         QVERIFY(platform::forms::loadedForms().empty());
     }
@@ -258,7 +265,7 @@ private slots:
         QVERIFY(QDir().mkpath(top() + "/home"));
         setConfigHome(xdg.isEmpty() || xdg.startsWith("rel") ? xdg : top() + "/" + xdg);
         makeReadOnly(top() + "/" + readOnly);
-        startup::Main();
+        runMain();
         QCOMPARE(messages(), QStringList());
         QCOMPARE(gSetting.strIniPath, top() + "/" + expected);
         QCOMPARE(readAll(gSetting.strIniPath), QByteArray("[Pavonel]\r\n"));
@@ -372,7 +379,7 @@ private slots:
         writeAll(iniPath(), "[Pavonel]\r\nTransparent=1\r\n");
         setConfigHome(top() + "/config");
         makeReadOnly(program());
-        startup::Main();
+        runMain();
         QCOMPARE(messages(), QStringList());
         QCOMPARE(gSetting.strIniPath, iniPath());
         QCOMPARE(int(gSetting.bytTransparent), 1);
@@ -385,7 +392,7 @@ private slots:
         writeAll(top() + "/config/pavonel/tester/Pavonel.ini", "[Pavonel]\r\nText=1\r\n");
         makeReadOnly(top() + "/config/pavonel/tester");
         makeReadOnly(program());
-        startup::Main();
+        runMain();
         QCOMPARE(messages(), QStringList());
         QCOMPARE(int(gSetting.bytText), 1);
         QCOMPARE(readAll(gSetting.strIniPath), QByteArray("[Pavonel]\r\nText=1\r\n"));
@@ -403,7 +410,7 @@ private slots:
         setConfigHome(top() + "/config");
         makeReadOnly(top() + "/" + readOnlyConfig);
         makeReadOnly(program());
-        startup::Main();
+        runMain();
         const QStringList said = messages();
         QCOMPARE(said.size(), 1);
         QVERIFY2(said[0].startsWith(errorDescription(ErrorCode::PermissionDenied).chopped(1)),
@@ -416,7 +423,7 @@ private slots:
 
     void unknownAccountWarnsAndGoesOn() {
         m_users->uid = std::nullopt;
-        startup::Main();
+        runMain();
         QCOMPARE(messages(), QStringList{QStringLiteral("ユーザー名が取得できません")});
         QCOMPARE(gSetting.strIniPath, program() + "//Pavonel.ini");
         QCOMPARE(readAll(program() + "/Pavonel.ini"), QByteArray("[Pavonel]\r\n"));
@@ -424,7 +431,7 @@ private slots:
     }
 
     void settingIsWrittenBack() {
-        startup::Main();
+        runMain();
         QCOMPARE(gIni->SetString("Transparent", "1"), platform::kTrue);
         QCOMPARE(readAll(iniPath()), QByteArray("[Pavonel]\r\nTransparent=1\r\n"));
     }

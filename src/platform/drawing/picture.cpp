@@ -1,26 +1,38 @@
 #include "platform/drawing/picture.h"
 
+#include "platform/drawing/pictureHeif.h"
+#include "platform/drawing/picturePng.h"
 #include "platform/drawing/pictureShrink.h"
 #include "platform/values/error.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPointer>
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <thread>
 
 namespace platform::picture {
 namespace {
+
+std::atomic<int> g_decoding{0};
 
 // Qt's own limit (128 MiB) refuses full-size decodes well below kMaxPixels; formats that cannot
 // decode at a reduced scale need the whole picture for a moment, at up to 8 bytes a pixel
 // (16 bits a channel).
 constexpr int kAllocationLimitMiB = int((kMaxPixels * 8 + (1 << 20) - 1) >> 20);
+// A HEIF file is read whole before it is decoded; a phone's photo is a few MB.
+constexpr qint64 kMaxHeifBytes = 256 << 20;
 
 [[noreturn]] void unreadable(const QString& path) {
     throw Error(ErrorCode::InvalidPicture,
@@ -92,6 +104,15 @@ QImage upright(QImage image, QImageIOHandler::Transformations turn) {
     return image;
 }
 
+// Drawn as it is, without a conversion on every paint.
+QImage drawable(QImage image) {
+    const QImage::Format drawn =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (image.format() != drawn)
+        image = std::move(image).convertToFormat(drawn);
+    return image;
+}
+
 } // namespace
 
 QStringList readablePatterns() {
@@ -101,18 +122,44 @@ QStringList readablePatterns() {
     // The JPEG reader takes these too; the formats' list names only jpg and jpeg.
     if (patterns.contains(QStringLiteral("*.jpeg")))
         patterns << QStringLiteral("*.jpe") << QStringLiteral("*.jfif");
+    patterns << heif::patterns();
     patterns.sort();
     patterns.removeDuplicates();
     return patterns;
 }
 
 QImage read(const QString& path, QSize size) {
-    if (!QFileInfo(path).isFile())
+    // A pipe or a device is read as a file is: the picture comes when it comes.
+    if (const QFileInfo info(path); !info.exists() || info.isDir())
         throw Error(
             ErrorCode::FileNotFound,
             QCoreApplication::translate("platform::picture", "画像ファイル「%1」が見つかりません。")
                 .arg(path));
-    QImageReader reader(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        unreadable(path);
+    // Qt has no reader for HEIF; libheif reads it from memory, a phone's photo being a few MB.
+    if (heif::recognises(file.peek(64))) {
+        if (file.size() > kMaxHeifBytes)
+            unreadable(path);
+        const QByteArray data = file.read(kMaxHeifBytes + 1);
+        if (data.size() > kMaxHeifBytes)
+            unreadable(path);
+        const bool wanted = size.isValid() && !size.isEmpty();
+        std::optional<QImage> image = heif::read(data, wanted ? size : QSize(), kMaxPixels);
+        if (!image || image->isNull())
+            unreadable(path);
+        return drawable(std::move(*image));
+    }
+    // A large PNG is shrunk as it is read, never held whole (at 16 bits a channel, 8 bytes a
+    // pixel, as Qt's reader would).
+    if (size.isValid() && png::shrinks(file.peek(33), size)) {
+        std::optional<QImage> image = png::readShrunk(file, size, kMaxPixels);
+        if (!image)
+            unreadable(path);
+        return std::move(*image);
+    }
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(kAllocationLimitMiB);
     if (!reader.canRead())
@@ -140,12 +187,7 @@ QImage read(const QString& path, QSize size) {
     image = upright(std::move(image), turn);
     if (wanted && image.size() != size)
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    // Drawn as it is, without a conversion on every paint.
-    const QImage::Format drawn =
-        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    if (image.format() != drawn)
-        image = std::move(image).convertToFormat(drawn);
-    return image;
+    return drawable(std::move(image));
 }
 
 QImage scaled(const QImage& picture, QSize size) {
@@ -183,6 +225,70 @@ bool Source::holds(QSize size) const {
 
 void Source::release(QSize size) {
     std::erase_if(m_copies, [size](const QImage& copy) { return copy.size() == size; });
+}
+
+bool decodesRunning() { return g_decoding.load() > 0; }
+
+struct Source::Waiting {
+    QSize size;
+    std::vector<std::pair<QPointer<QObject>, Ready>> callers;
+};
+
+void Source::request(QSize size, QObject* context, Ready ready) {
+    const auto call = [context](Ready ready, QImage picture, std::exception_ptr error) {
+        QMetaObject::invokeMethod(
+            context, [ready = std::move(ready), picture, error] { ready(picture, error); },
+            Qt::QueuedConnection);
+    };
+    if (size.isEmpty() || holds(size))
+        return call(std::move(ready), at(size), nullptr);
+    for (const auto& w : m_waiting)
+        if (w->size == size) {
+            w->callers.emplace_back(context, std::move(ready));
+            return;
+        }
+    auto waiting = std::make_shared<Waiting>();
+    waiting->size = size;
+    waiting->callers.emplace_back(context, std::move(ready));
+    m_waiting.push_back(waiting);
+    ++g_decoding;
+    // A thread of its own rather than a pool's: a pool is waited for at exit, and a picture on
+    // a pipe may never come.
+    std::thread([self = weak_from_this(), path = m_path, size, reading = m_reading] {
+        QImage picture;
+        std::exception_ptr error;
+        try {
+            // One size after another: a second decode beside the first would hold both at
+            // once, and a pipe gives its picture to one reader only.
+            const std::lock_guard one(*reading);
+            picture = read(path, size);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [self, size, picture = std::move(picture), error] {
+                    if (const auto source = self.lock())
+                        source->decoded(size, picture, error);
+                },
+                Qt::QueuedConnection);
+        --g_decoding;
+    }).detach();
+}
+
+void Source::decoded(QSize size, const QImage& picture, std::exception_ptr error) {
+    const auto it = std::find_if(m_waiting.begin(), m_waiting.end(),
+                                 [size](const auto& w) { return w->size == size; });
+    if (it == m_waiting.end())
+        return;
+    const std::shared_ptr<Waiting> waiting = *it;
+    m_waiting.erase(it);
+    if (!error && !holds(size))
+        m_copies.push_back(picture);
+    for (auto& [context, ready] : waiting->callers)
+        if (context)
+            ready(picture, error);
 }
 
 } // namespace platform::picture

@@ -5,7 +5,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
+
+class QObject;
 
 // The picture loader: bitmap, JPEG and whatever else the installed image readers know. Pictures
 // are decoded straight to the size they are shown at, turned upright by their orientation tag
@@ -32,12 +38,20 @@ QImage read(const QString& path, QSize size = {});
 // (shrinkInPlace) where size fits within it and it is opaque, else by Qt's smooth scaling.
 QImage scaled(const QImage& picture, QSize size);
 
+// Whether a decode of request() is still running: the program may end without waiting for it
+// (a picture on a pipe may never come).
+bool decodesRunning();
+
 // A picture file decoded once per size it is asked for and held at each, so that several
 // windows share one copy per size and a window can rescale from its copy without reading the
 // file again (the file may have gone meanwhile). Every copy is held until release() or until
-// the source goes; the images handed out share the held pixels.
-class Source {
+// the source goes; the images handed out share the held pixels. Used on the GUI thread only;
+// request() decodes on a thread of its own.
+class Source : public std::enable_shared_from_this<Source> {
 public:
+    // The picture at a size, or the error read() raised.
+    using Ready = std::function<void(const QImage& picture, std::exception_ptr error)>;
+
     // Reads nothing yet: the first at() does.
     explicit Source(QString path) : m_path(std::move(path)) {}
 
@@ -52,9 +66,21 @@ public:
     // Drops the copy at size, if any; images already handed out keep their pixels.
     void release(QSize size);
 
+    // Calls ready from the event loop with the picture at size as at() gives it, decoded on a
+    // thread of its own unless a copy is held (never on the GUI thread), or with the error
+    // read() raises; then holds it as at() does. Requests for one size share one decode; decodes of
+    // several sizes run one after another. ready is dropped when context has gone by then. The
+    // source must be held by a shared_ptr.
+    void request(QSize size, QObject* context, Ready ready);
+
 private:
+    struct Waiting;
+    void decoded(QSize size, const QImage& picture, std::exception_ptr error);
+
     QString m_path;
     std::vector<QImage> m_copies;
+    std::vector<std::shared_ptr<Waiting>> m_waiting;
+    std::shared_ptr<std::mutex> m_reading = std::make_shared<std::mutex>();
 };
 
 } // namespace platform::picture

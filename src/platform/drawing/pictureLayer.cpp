@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QWidget>
+#include <algorithm>
 
 namespace platform::window {
 
@@ -11,9 +12,15 @@ std::unique_ptr<PictureLayer> PictureLayer::byToolkit(QWidget* image) {
 
 PictureLayer::~PictureLayer() = default;
 
-void PictureLayer::setHeld(const std::shared_ptr<picture::Source>& source, QSize size) {
-    QImage held = source->at(size);
-    m_held = std::move(held);
+bool PictureLayer::adoptHeld(const std::shared_ptr<picture::Source>& source, QSize size) {
+    if (!source->holds(size))
+        return false;
+    setHeld(source, source->at(size));
+    return true;
+}
+
+void PictureLayer::setHeld(const std::shared_ptr<picture::Source>&, const QImage& picture) {
+    m_held = picture;
     m_heldSize = m_held.size();
 }
 
@@ -40,7 +47,11 @@ void PictureLayer::paint(const QRegion& region) {
         return;
     QPainter p(m_image);
     const QRect r = region.boundingRect();
-    p.drawImage(r, m_shown, r);
+    // The shown copy is at the image's device pixels: drawn one to one where the screen scales.
+    const qreal fx = qreal(m_shown.width()) / std::max(1, m_image->width());
+    const qreal fy = qreal(m_shown.height()) / std::max(1, m_image->height());
+    p.drawImage(QRectF(r), m_shown,
+                QRectF(r.x() * fx, r.y() * fy, r.width() * fx, r.height() * fy));
 }
 
 } // namespace platform::window

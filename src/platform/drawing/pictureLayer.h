@@ -28,9 +28,11 @@ public:
     PictureLayer(const PictureLayer&) = delete;
     PictureLayer& operator=(const PictureLayer&) = delete;
 
-    // Holds source's picture at size as the held copy: decoded there unless the window system
-    // keeps it already. Raises as Source::at() does, keeping what it held.
-    virtual void setHeld(const std::shared_ptr<picture::Source>& source, QSize size);
+    // Holds source's copy at size as the held copy when the source or the window system holds
+    // one, without decoding; whether it did.
+    virtual bool adoptHeld(const std::shared_ptr<picture::Source>& source, QSize size);
+    // Holds picture, source's copy at its size as the source decoded it, as the held copy.
+    virtual void setHeld(const std::shared_ptr<picture::Source>& source, const QImage& picture);
     // Shows the held copy stretched to size: the held copy itself when the sizes agree, else
     // scaled from it once (picture::scaled).
     virtual void showAt(QSize size);

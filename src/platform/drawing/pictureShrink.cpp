@@ -100,4 +100,65 @@ void shrinkInPlace(quint32* pixels, QSize from, QSize to) {
     }
 }
 
+struct RowShrink::State {
+    Taps across, down;
+    QSize to;
+    quint32* out = nullptr;
+    int next = 0; // the input row to come
+    int y = 0;    // the output row being gathered; y + 1 may have begun too
+    std::vector<quint32> rb, g;
+    std::vector<quint32> sums[2][3]; // red, green, blue of rows y and y + 1
+};
+
+RowShrink::RowShrink(QSize from, QSize to, quint32* out) : m(new State) {
+    m->across = taps(from.width(), to.width(), 256);
+    m->down = taps(from.height(), to.height(), 32768);
+    m->to = to;
+    m->out = out;
+    const size_t width = size_t(to.width());
+    m->rb.resize(width);
+    m->g.resize(width);
+    for (auto& row : m->sums)
+        for (auto& channel : row)
+            channel.assign(width, 0u);
+}
+
+RowShrink::~RowShrink() { delete m; }
+
+bool RowShrink::done() const { return m->y >= m->to.height(); }
+
+// An input row takes part in at most two output rows, since each output row takes at least one.
+void RowShrink::add(const quint32* row) {
+    const int i = m->next++;
+    if (done())
+        return;
+    shrinkRow(row, m->across, m->rb.data(), m->g.data());
+    const size_t width = size_t(m->to.width());
+    for (int k = 0; k < 2; ++k) {
+        const int y = m->y + k;
+        if (y >= m->to.height() || i < m->down.first[y] || i >= m->down.first[y] + m->down.count[y])
+            continue;
+        const quint32 w = m->down.weight[size_t(m->down.offset[y] + i - m->down.first[y])];
+        auto& s = m->sums[k];
+        for (size_t x = 0; x < width; ++x) {
+            s[0][x] += (m->rb[x] >> 16) * w;
+            s[1][x] += m->g[x] * w;
+            s[2][x] += (m->rb[x] & 0xffffu) * w;
+        }
+    }
+    while (!done() && i == m->down.first[m->y] + m->down.count[m->y] - 1) {
+        auto& s = m->sums[0];
+        quint32* out = m->out + size_t(m->y) * width;
+        for (size_t x = 0; x < width; ++x) {
+            constexpr quint32 half = 1u << 22;
+            out[x] = 0xff000000u | ((s[0][x] + half) >> 23) << 16 | ((s[1][x] + half) >> 23) << 8 |
+                     ((s[2][x] + half) >> 23);
+        }
+        std::swap(m->sums[0], m->sums[1]);
+        for (auto& channel : m->sums[1])
+            std::fill(channel.begin(), channel.end(), 0u);
+        ++m->y;
+    }
+}
+
 } // namespace platform::picture

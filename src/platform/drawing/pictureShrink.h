@@ -13,4 +13,23 @@ namespace platform::picture {
 // `from` in both directions and be non-empty.
 void shrinkInPlace(quint32* pixels, QSize from, QSize to);
 
+// The same shrink, fed one input row at a time as a decoder gives them, so that the picture at
+// its own size is never held: each input row (from.width() pixels as above) goes in once, in
+// order, and the output rows (to.width() pixels, to.height() rows at out, no padding) are written
+// as soon as every input row they take has come. `to` must fit within `from` and be non-empty.
+class RowShrink {
+public:
+    RowShrink(QSize from, QSize to, quint32* out);
+    ~RowShrink();
+    RowShrink(const RowShrink&) = delete;
+    RowShrink& operator=(const RowShrink&) = delete;
+    void add(const quint32* row);
+    // Whether every output row has been written.
+    bool done() const;
+
+private:
+    struct State;
+    State* m;
+};
+
 } // namespace platform::picture

@@ -47,6 +47,7 @@ Metrics metricsOf(QScreen* s) {
     if (s->logicalDotsPerInchY() > 0)
         m.twipsPerPixelY = 1440.0 / s->logicalDotsPerInchY();
     m.name = s->name();
+    m.devicePixelRatio = s->devicePixelRatio();
     return m;
 }
 
@@ -135,6 +136,10 @@ Metrics metrics() {
         return metricsOf(s);
     remembered() = metricsOf(s);
     return *remembered();
+}
+
+QSize devicePixels(const Metrics& m) {
+    return (QSizeF(m.geometry.size()) * m.devicePixelRatio).toSize();
 }
 
 bool fakeMonitors() { return installed().has_value(); }

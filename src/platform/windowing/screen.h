@@ -26,8 +26,12 @@ struct Metrics {
     QRect workArea; // its own part of the work area (less docked panels), pixels
     double twipsPerPixelX = 15;
     double twipsPerPixelY = 15;
-    QString name; // the window system's name for it; "" when it gives none
+    QString name;                // the window system's name for it; "" when it gives none
+    double devicePixelRatio = 1; // device pixels per pixel above, where the toolkit scales
 };
+
+// The monitor's size in device pixels: what a picture over it is decoded at.
+QSize devicePixels(const Metrics& m);
 
 // The primary monitor, unless a test installed other metrics.
 Metrics metrics();

@@ -252,7 +252,14 @@ private slots:
         const QImage expected = boxAverage(in, to);
         std::vector<quint32> pixels(size_t(from.width()) * from.height());
         std::memcpy(pixels.data(), in.constBits(), pixels.size() * 4);
+        // Fed row by row, the same shrink gives the very same pixels.
+        std::vector<quint32> byRows(size_t(to.width()) * to.height());
+        platform::picture::RowShrink rows(from, to, byRows.data());
+        for (int y = 0; y < from.height(); ++y)
+            rows.add(reinterpret_cast<const quint32*>(in.constScanLine(y)));
+        QVERIFY(rows.done());
         platform::picture::shrinkInPlace(pixels.data(), from, to);
+        QVERIFY(std::equal(byRows.begin(), byRows.end(), pixels.begin()));
         for (int y = 0; y < to.height(); ++y)
             for (int x = 0; x < to.width(); ++x) {
                 const QRgb got = pixels[size_t(y) * to.width() + x], want = expected.pixel(x, y);
@@ -264,6 +271,45 @@ private slots:
                                         .arg(y)
                                         .arg(got, 8, 16)
                                         .arg(want, 8, 16)));
+            }
+    }
+
+    // Large PNGs of every opaque kind are shrunk as they are read, never held whole: the same
+    // picture as Qt's reader and the shrink give, 16 bits a channel taken to 8.
+    void pngShrunkAsRead_data() {
+        QTest::addColumn<int>("format"); // QImage::Format as written
+        QTest::newRow("RGB, 16 bits a channel") << int(QImage::Format_RGBX64);
+        QTest::newRow("grey, 16 bits") << int(QImage::Format_Grayscale16);
+        QTest::newRow("palette") << int(QImage::Format_Indexed8);
+        QTest::newRow("RGB, 8 bits a channel") << int(QImage::Format_RGB32);
+    }
+    void pngShrunkAsRead() {
+        QFETCH(int, format);
+        const QSize from(997, 611), to(320, 200);
+        QImage in(from, QImage::Format_RGB32);
+        QRandomGenerator random(11);
+        for (int y = 0; y < from.height(); ++y)
+            for (int x = 0; x < from.width(); ++x)
+                in.setPixel(x, y, 0xff000000u | (random.generate() & 0xffffffu));
+        const QString path = m_dir.filePath("shrunk.png");
+        QVERIFY(in.convertToFormat(QImage::Format(format)).save(path, "PNG"));
+        QImage full = QImage(path).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(full.size(), from);
+        platform::picture::shrinkInPlace(reinterpret_cast<quint32*>(full.bits()), from, to);
+        const QImage got = platform::picture::read(path, to);
+        QCOMPARE(got.size(), to);
+        for (int y = 0; y < to.height(); ++y)
+            for (int x = 0; x < to.width(); ++x) {
+                const QRgb a = got.pixel(x, y);
+                const QRgb b =
+                    reinterpret_cast<const quint32*>(full.constBits())[y * to.width() + x];
+                QVERIFY2(qAbs(qRed(a) - qRed(b)) <= 1 && qAbs(qGreen(a) - qGreen(b)) <= 1 &&
+                             qAbs(qBlue(a) - qBlue(b)) <= 1,
+                         qPrintable(QStringLiteral("(%1, %2): %3 for %4")
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(a, 8, 16)
+                                        .arg(b, 8, 16)));
             }
     }
 

@@ -43,8 +43,15 @@ public:
             dropBuffer();
     }
 
-    void setHeld(const std::shared_ptr<picture::Source>& source, QSize size) override {
-        PictureLayer::setHeld(source, size);
+    bool adoptHeld(const std::shared_ptr<picture::Source>& source, QSize size) override {
+        if (!PictureLayer::adoptHeld(source, size))
+            return false;
+        redrawSoon(true);
+        return true;
+    }
+
+    void setHeld(const std::shared_ptr<picture::Source>& source, const QImage& picture) override {
+        PictureLayer::setHeld(source, picture);
         redrawSoon(true);
     }
 
@@ -97,7 +104,11 @@ protected:
     }
 
 private:
-    bool usable() const { return m_drawsWindow && !platform::wayland::dimmed(m_image->window()); }
+    // The buffer is drawn in the window's own pixels: on a scaled output Qt paints instead.
+    bool usable() const {
+        QWidget* top = m_image->window();
+        return m_drawsWindow && !platform::wayland::dimmed(top) && top->devicePixelRatioF() == 1;
+    }
     bool native() const {
         return usable() && m_image->window()->testAttribute(Qt::WA_PaintOnScreen);
     }
@@ -154,7 +165,7 @@ private:
                     dropBuffer();
             });
         }
-        if (!window->isExposed() || top->devicePixelRatioF() != 1)
+        if (!window->isExposed())
             return nullptr;
         if (const auto* layer = platform::wayland::LayerWindow::of(top);
             layer && !layer->isConfigured())

@@ -91,19 +91,33 @@ public:
         }
     }
 
-    void setHeld(const std::shared_ptr<picture::Source>& source, QSize size) override {
+    bool adoptHeld(const std::shared_ptr<picture::Source>& source, QSize size) override {
         if (!m_fits)
-            return PictureLayer::setHeld(source, size);
-        if (auto kept = findKept(*source, size)) {
+            return PictureLayer::adoptHeld(source, size);
+        auto kept = findKept(*source, size);
+        if (!kept)
+            return PictureLayer::adoptHeld(source, size);
+        m_held = {};
+        m_heldPix = std::move(kept);
+        m_heldSize = size;
+        m_source = source;
+        m_opaque = true;
+        settle();
+        return true;
+    }
+
+    void setHeld(const std::shared_ptr<picture::Source>& source, const QImage& picture) override {
+        if (!m_fits)
+            return PictureLayer::setHeld(source, picture);
+        if (auto kept = findKept(*source, picture.size())) {
             m_held = {};
             m_heldPix = std::move(kept);
-            m_heldSize = size;
+            m_heldSize = picture.size();
             m_source = source;
             m_opaque = true;
         } else {
-            QImage held = source->at(size);
             m_heldPix.reset();
-            m_held = std::move(held);
+            m_held = picture;
             m_heldSize = m_held.size();
             m_source = source;
             m_opaque = m_held.format() == QImage::Format_RGB32;

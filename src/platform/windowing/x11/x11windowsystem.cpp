@@ -17,11 +17,48 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <qpa/qplatformscreen.h>
+#include <qpa/qplatformwindow.h>
 #include <set>
 #include <xcb/xcb.h>
 
 namespace platform::x11 {
 namespace {
+
+// The X server counts device pixels; Qt's geometry is in device-independent ones, which differ
+// where Qt scales (QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS, Xft.dpi with high-DPI scaling).
+// A monitor's rectangle as Qt gives it, in the server's pixels.
+QRect nativeMonitor(const QRect& logical) {
+    for (QScreen* s : QGuiApplication::screens())
+        if (s->geometry() == logical && s->handle())
+            return s->handle()->geometry();
+    // Qt scales each monitor about its own top-left corner, which both units share.
+    const QScreen* s = QGuiApplication::screenAt(logical.center());
+    const qreal f = s ? s->devicePixelRatio() : 1;
+    return {logical.topLeft(), (QSizeF(logical.size()) * f).toSize()};
+}
+
+// A top-level widget's rectangle in the server's pixels.
+QRect nativeGeometry(const QWidget* w) {
+    const QWindow* handle = w->windowHandle();
+    if (handle && handle->handle())
+        return handle->handle()->geometry();
+    return nativeMonitor(w->geometry());
+}
+
+// A rectangle in the server's pixels as Qt counts it on that monitor.
+QRect logicalOf(const QRect& native, const QRect& logicalMonitor) {
+    const QRect monitor = nativeMonitor(logicalMonitor);
+    if (monitor.size() == logicalMonitor.size())
+        return native;
+    const qreal fx = qreal(logicalMonitor.width()) / monitor.width();
+    const qreal fy = qreal(logicalMonitor.height()) / monitor.height();
+    const QPoint o = monitor.topLeft();
+    const auto x = [&](int v) { return o.x() + qRound((v - o.x()) * fx); };
+    const auto y = [&](int v) { return o.y() + qRound((v - o.y()) * fy); };
+    return QRect(QPoint(x(native.left()), y(native.top())),
+                 QPoint(x(native.right() + 1) - 1, y(native.bottom() + 1) - 1));
+}
 
 template <class T> struct Freed {
     void operator()(T* p) const { std::free(p); }
@@ -170,12 +207,13 @@ public:
     std::optional<QRect> workArea(const QRect& monitor) override {
         if (!m_strutsKnown)
             readStruts();
+        const QRect native = nativeMonitor(monitor);
         if (m_strutsExplainWorkArea)
-            return areaLeftBy(monitor);
+            return logicalOf(areaLeftBy(native), monitor);
         // Qt gives a monitor the whole of it when there are several; its share of the
         // announced area is the best there is then.
         if (m_announced.isValid())
-            return m_announced & monitor;
+            return logicalOf(m_announced & native, monitor);
         return std::nullopt;
     }
 
@@ -351,7 +389,7 @@ private:
         for (const auto& c : m_covers)
             if (c && c->isVisible()) {
                 covers.insert(frameOf(xcb_window_t(c->winId())));
-                coverRects.push_back(c->geometry());
+                coverRects.push_back(nativeGeometry(c));
             }
         if (covers.empty())
             return;
