@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <utility>
 
 namespace cover {
 
@@ -121,16 +122,22 @@ void StretchedImage::setHeldSize(QSize size) {
     if (size == m_heldSize)
         return;
     m_heldSize = size;
-    if (m_source)
+    refetch();
+}
+
+// A picture still coming is taken at the size it was asked for and decoded again at the new
+// one once it is shown, unless it came through a pipe; else the one shown is decoded again.
+void StretchedImage::refetch() {
+    if (!m_pending && m_source)
         fetch(m_source, {});
 }
 
 void StretchedImage::setHeldSize(QSize size, const QRect& geometry) {
-    const bool again = size != m_heldSize && m_source;
+    const bool again = size != m_heldSize;
     m_heldSize = size;
     setGeometry(geometry);
     if (again)
-        fetch(m_source, {});
+        refetch();
 }
 
 void StretchedImage::setPicture(const QString& path, Done done) {
@@ -142,6 +149,7 @@ void StretchedImage::setPicture(std::shared_ptr<platform::picture::Source> sourc
     if (!source) {
         ++m_ticket;
         m_loading = false;
+        m_pending.reset();
         m_source.reset();
         m_layer->clear();
         update();
@@ -157,6 +165,7 @@ void StretchedImage::setPicture(std::shared_ptr<platform::picture::Source> sourc
 void StretchedImage::fetch(std::shared_ptr<platform::picture::Source> source, Done done) {
     const int ticket = ++m_ticket;
     const QSize size = m_heldSize;
+    m_pending.reset();
     if (m_layer->adoptHeld(source, size)) {
         m_loading = false;
         showHeld(std::move(source));
@@ -165,18 +174,23 @@ void StretchedImage::fetch(std::shared_ptr<platform::picture::Source> source, Do
         return;
     }
     m_loading = true;
+    m_pending = source;
     source->request(size, this,
-                    [this, ticket, source, done = std::move(done)](const QImage& picture,
-                                                                   std::exception_ptr error) {
+                    [this, ticket, source, size, done = std::move(done)](const QImage& picture,
+                                                                         std::exception_ptr error) {
                         if (ticket != m_ticket)
                             return;
                         m_loading = false;
+                        m_pending.reset();
                         if (!error) {
                             m_layer->setHeld(source, picture);
                             showHeld(source);
                         }
                         if (done)
                             done(error);
+                        // A pipe gave its picture once: that copy serves at every size.
+                        if (!error && size != m_heldSize && source->rereadable())
+                            fetch(source, {});
                     });
 }
 

@@ -154,6 +154,7 @@ protected:
 private:
     // Asks for source at the held size; shows it when it comes unless asked again meanwhile.
     void fetch(std::shared_ptr<platform::picture::Source> source, Done done);
+    void refetch();
     void showHeld(std::shared_ptr<platform::picture::Source> source);
     void scaleToSize();
     // The image's size in device pixels.
@@ -166,6 +167,8 @@ private:
     std::unique_ptr<platform::window::PictureLayer> m_layer;
     int m_scalings = 0;
     int m_ticket = 0; // of the last request; earlier answers are dropped
+    // What the last request asks for, while it is decoded.
+    std::shared_ptr<platform::picture::Source> m_pending;
     bool m_loading = false;
 };
 

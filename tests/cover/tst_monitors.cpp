@@ -6,6 +6,9 @@
 #include "menus/frmVer.h"
 #include "platform/system/commandline.h"
 #include "platform/windowing/window.h"
+#include "support/eventLoop.h"
+#include "support/files.h"
+#include "support/pictures.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -14,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <sys/stat.h>
+#include <thread>
 
 using cover::Companion;
 using cover::frmMain;
@@ -220,6 +225,31 @@ private slots:
         QVERIFY(later->windowOpacity() < 0.01);
         QCOMPARE(later->ime->scaledSize(), QSize(1280, 1024));
         QCOMPARE(later->ime->scalings(), 1);
+    }
+
+    // A monitor changing while a chosen picture decodes loses the choice on none of them: it
+    // shows on both once it has come (here through a pipe, read once) and is stored.
+    void choiceSurvivesAMonitorChange() {
+        auto& f = static_cast<frmMain&>(show(false));
+        const QString pipe = m_fx->dir.filePath("pipe.jpg");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        m_fx->desktop.dialogAnswers << pipe;
+        instance<menus::frmVer>().btnGazou->trigger();
+        support::runLoopFor(50);
+        QVERIFY(f.ime->loading());
+        const Metrics resized{QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 994), 15, 15, "A"};
+        platform::screen::overrideMonitors(std::vector<Metrics>{resized, monitorB()});
+        fixture::flushDeferred();
+        const QString sent = m_fx->picture("sent.jpg", "JPEG", Qt::green);
+        std::thread writer([bytes = support::readAll(sent), pipe] { support::writeAll(pipe, bytes); });
+        fixture::Cover::settle(f);
+        writer.join();
+        QCOMPARE(f.ime->scaledSize(), QSize(1280, 1024));
+        QVERIFY(support::near(f.ime->shown().pixelColor(10, 10), Qt::green));
+        auto* c = static_cast<PictureCompanion*>(companionsOf(f).at(0));
+        QVERIFY(support::waitInLoop([c] { return !c->ime->loading(); }));
+        QCOMPARE(startup::gSetting.strImage, pipe);
+        QVERIFY(m_fx->desktop.messages.empty());
     }
 
     // The companion's dots are laid out for its own monitor by the same rules and drift with

@@ -227,10 +227,13 @@ void Source::release(QSize size) {
     std::erase_if(m_copies, [size](const QImage& copy) { return copy.size() == size; });
 }
 
+bool Source::rereadable() const { return QFileInfo(m_path).isFile(); }
+
 bool decodesRunning() { return g_decoding.load() > 0; }
 
 struct Source::Waiting {
     QSize size;
+    bool scaledFromAnother = false; // served from the copy decoded at another size
     std::vector<std::pair<QPointer<QObject>, Ready>> callers;
 };
 
@@ -247,6 +250,19 @@ void Source::request(QSize size, QObject* context, Ready ready) {
             w->callers.emplace_back(context, std::move(ready));
             return;
         }
+    // A pipe gives its picture once: other sizes are scaled from the copy it gave.
+    if ((!m_copies.empty() || !m_waiting.empty()) && !rereadable()) {
+        if (!m_copies.empty()) {
+            m_copies.push_back(scaled(m_copies.front(), size));
+            return call(std::move(ready), m_copies.back(), nullptr);
+        }
+        auto waiting = std::make_shared<Waiting>();
+        waiting->size = size;
+        waiting->scaledFromAnother = true;
+        waiting->callers.emplace_back(context, std::move(ready));
+        m_waiting.push_back(waiting);
+        return;
+    }
     auto waiting = std::make_shared<Waiting>();
     waiting->size = size;
     waiting->callers.emplace_back(context, std::move(ready));
@@ -278,17 +294,34 @@ void Source::request(QSize size, QObject* context, Ready ready) {
 }
 
 void Source::decoded(QSize size, const QImage& picture, std::exception_ptr error) {
-    const auto it = std::find_if(m_waiting.begin(), m_waiting.end(),
-                                 [size](const auto& w) { return w->size == size; });
+    const auto it = std::find_if(m_waiting.begin(), m_waiting.end(), [size](const auto& w) {
+        return w->size == size && !w->scaledFromAnother;
+    });
     if (it == m_waiting.end())
         return;
     const std::shared_ptr<Waiting> waiting = *it;
     m_waiting.erase(it);
     if (!error && !holds(size))
         m_copies.push_back(picture);
+    std::vector<std::shared_ptr<Waiting>> served;
+    std::erase_if(m_waiting, [&served](const auto& w) {
+        if (w->scaledFromAnother)
+            served.push_back(w);
+        return w->scaledFromAnother;
+    });
     for (auto& [context, ready] : waiting->callers)
         if (context)
             ready(picture, error);
+    for (const auto& w : served) {
+        QImage copy;
+        if (!error) {
+            copy = scaled(picture, w->size);
+            m_copies.push_back(copy);
+        }
+        for (auto& [context, ready] : w->callers)
+            if (context)
+                ready(copy, error);
+    }
 }
 
 } // namespace platform::picture

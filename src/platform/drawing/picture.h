@@ -56,6 +56,8 @@ public:
     explicit Source(QString path) : m_path(std::move(path)) {}
 
     const QString& path() const { return m_path; }
+    // Whether the file can be read again (a pipe gives its picture once).
+    bool rereadable() const;
 
     // The picture stretched to size, as read() gives it; none for an empty size. The first
     // request for a size reads the file and raises as read() does; later ones return the held
