@@ -38,16 +38,19 @@ namespace {
 // Whether the covers' steps go to the window system past the toolkit, from layers of its own.
 bool ownLayers() { return platform::windowSystem().ownLayers(); }
 
-// Whether the window's pixels can be read back from where they are shown (the X server, Qt's
-// offscreen screen); a compositor that places the windows itself (Wayland) shows them only in
-// screenshots of its outputs.
-bool readBack() { return platform::windowSystem().placesByGeometry(); }
+// Whether the platform gives a window's pixels back as shown (the X server, Qt's offscreen
+// screen). A compositor does not (Wayland): what it shows is only in screenshots of its
+// outputs, and the pixels it shows are in buffers the program hands it.
+bool readBack() {
+    static const bool can = !QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 1, 1).isNull();
+    return can;
+}
 
-// What the window system shows of the window (or of part of it) now. Else a screenshot of
-// the output the window covers, from its top-left corner: grim's, or what the command in
-// PAVONEL_TEST_SHOT writes (a compositor drawing into an X window). What went out last is shown
-// at one of the compositor's next frames, later on a loaded machine: given what it should show,
-// the shot is taken again until it does, for at most 10 s.
+// What the window system shows of the window (or of part of it) now: read back where it can be,
+// else a screenshot of the output the window covers, from its top-left corner: grim's, or what the
+// command in PAVONEL_TEST_SHOT writes (a compositor drawing into an X window). What went out last
+// is shown at one of the compositor's next frames, later on a loaded machine: given what it should
+// show, the shot is taken again until it does, for at most 10 s.
 QImage shown(QWidget& w, const QImage& expected = {}, const QRect& part = {}) {
     const auto take = [&] {
         QImage shot;
@@ -212,7 +215,7 @@ private slots:
     // the whole field again in fresh buffers, and hiding it gives every buffer back.
     void starFieldKeepsNoBuffersWhenHidden() {
         if (!ownLayers() || readBack())
-            QSKIP("the star field's buffers are the program's own only on a compositor");
+            QSKIP("the star field's buffers are the program's only where a compositor shows them");
         int files = -1;
         for (int round = 1; round <= 12; ++round) {
             frmMain2& f = instance<frmMain2>();
