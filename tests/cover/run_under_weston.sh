@@ -7,33 +7,19 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/lib.sh"
 need_tools "scripts/setup installs it" weston Xvfb xdotool import setpriv
-weston_pid=
 cleanup() {
-    [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
+    weston_stop
     stop_processes
     rm -rf "$work"
 }
 # Wider and taller than weston's window: the pointer rests outside it, so that weston draws no
 # pointer into its output.
 start_xvfb -screen 0 1380x900x24 -ac
-# Weston refuses to run as root: it runs as nobody, in a runtime folder of its own.
-mkdir -p "$work/weston" "$work/client-runtime"
-chmod 755 "$work"
-chmod 700 "$work/weston" "$work/client-runtime"
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-    chown nobody:nogroup "$work/weston"
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-fi
 # Windows fading in would be caught half drawn.
 printf '[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\nfocus-animation=none\n' \
     >"$work/weston.ini"
 chmod 644 "$work/weston.ini"
-env -i PATH="$PATH" HOME="$work/weston" XDG_RUNTIME_DIR="$work/weston" DISPLAY="$DISPLAY" \
-    "${as_user[@]}" weston --backend=x11-backend.so --use-pixman --width=1280 --height=800 \
-    --socket=wayland-1 --config="$work/weston.ini" >"$work/weston.log" 2>&1 &
-weston_pid=$!
-export WAYLAND_DISPLAY="$work/weston/wayland-1" XDG_RUNTIME_DIR="$work/client-runtime"
+weston_start --width=1280 --height=800 --config="$work/weston.ini"
 weston_up() { [ -S "$WAYLAND_DISPLAY" ] && xwininfo -root -tree | grep -q Weston; }
 until_true 10 weston_up || [ -S "$WAYLAND_DISPLAY" ] ||
     { echo "FAIL: weston did not start: $(tail -5 "$work/weston.log")"; exit 1; }

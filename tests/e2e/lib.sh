@@ -14,6 +14,10 @@
 #   start_xvfb ARG...           Xvfb (run as xvfb_command, say under taskset) on a display it
 #                               picks itself: xvfb_pid, in pids; DISPLAY exported
 #   stop_xvfb [PID]             ends that X server (xvfb_pid) and takes it out of pids
+#   weston_start ARG...         weston on that X server (weston_pid), as nobody where run as
+#                               root, its log in $work/weston.log; WAYLAND_DISPLAY and
+#                               XDG_RUNTIME_DIR exported for the program
+#   weston_stop                 ends it and waits for it: before its X server goes
 #   copy_program BINARY FOLDER  the program as FOLDER/pavonel
 #   settings FOLDER LINE...     the settings file (ini) of a copy in FOLDER, lines under [Pavonel]
 #   window_up, notice_up        the cover window, the notice box is on the screen (notice_gone)
@@ -111,6 +115,28 @@ stop_xvfb() {
     for i in "${!pids[@]}"; do [ "${pids[i]}" = "$pid" ] && unset 'pids[i]'; done
     [ "$pid" = "$xvfb_pid" ] && xvfb_pid=
     return 0
+}
+
+# Weston refuses to run as root: it runs as nobody, in a runtime folder of its own.
+weston_pid=
+weston_start() {
+    local as_user=()
+    mkdir -p "$work/weston" "$work/client-runtime"
+    chmod 755 "$work"
+    chmod 700 "$work/weston" "$work/client-runtime"
+    if [ "$(id -u)" -eq 0 ]; then
+        chown nobody:nogroup "$work/weston"
+        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    fi
+    env -i PATH="$PATH" HOME="$work/weston" XDG_RUNTIME_DIR="$work/weston" DISPLAY="$DISPLAY" \
+        "${as_user[@]}" weston --backend=x11-backend.so --use-pixman --socket=wayland-1 "$@" \
+        >"$work/weston.log" 2>&1 &
+    weston_pid=$!
+    export WAYLAND_DISPLAY="$work/weston/wayland-1" XDG_RUNTIME_DIR="$work/client-runtime"
+}
+weston_stop() {
+    [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
+    weston_pid=
 }
 
 # The program keeps its settings beneath its own folder: each run gets a copy in a throwaway one.
