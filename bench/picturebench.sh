@@ -13,8 +13,9 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 runs=${2:-5}
-source "$top/bench/lib.sh"
-need_tools picturebench Xvfb xdotool convert heif-enc
+source "$top/tests/e2e/lib.sh"
+source "$top/bench/measure.sh"
+need_tools "scripts/setup installs it" Xvfb xdotool convert heif-enc
 
 "$build/bench/photo" 12000 9000 "$work/photo.jpg"
 convert -size 12000x9000 xc:'#ff0000' -fill '#00ff00' -draw 'rectangle 6000,0 11999,4499' \
@@ -33,13 +34,12 @@ echo "pictures: photo.jpg $(($(stat -c %s "$work/photo.jpg") / 1048576)) MB," \
 
 hwm() { awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-wait_gone() { for _ in $(seq 100); do [ -e "/proc/$1" ] || return 0; sleep 0.05; done; kill "$1"; }
 # A settings file naming the picture (or none) beside a copy of the program.
 prepare() {
     folder="$work/run"
     rm -rf "$folder"
-    copy_program "$folder"
-    printf '[Pavonel]\r\nImage=%s\r\nText=0\r\n' "$1" >"$folder/$(id -un)/Pavonel.ini"
+    copy_program "$build/src/pavonel" "$folder"
+    settings "$folder" "Image=$1" Text=0
 }
 band_on() {
     xdotool mousemove $((w / 2)) $((h / 2)) click 3
@@ -69,7 +69,7 @@ for size in 1920x1080 3840x2160; do
             band_on
             hwm "$app_pid" >>"$work/bandpeaks"; echo >>"$work/bandpeaks"
             xdotool key Escape
-            wait_gone "$app_pid"
+            until_true 5 app_gone || kill "$app_pid"
             app_pid=
         done
         decode=$("$build/bench/decodealone" "$work/$picture" "$w" "$h" "$runs")
@@ -84,7 +84,7 @@ for size in 1920x1080 3840x2160; do
         prepare ""
         (cd "$folder" && exec ./pavonel 2>/dev/null) &
         app_pid=$!
-        for _ in $(seq 100); do xdotool search --onlyvisible --name '^Form1$' >/dev/null 2>&1 && break; sleep 0.05; done
+        until_true 5 window_up || true
         sleep 0.5
         before=$(hwm "$app_pid")
         xdotool mousemove $((w / 2)) $((h / 2)) click 3
@@ -93,11 +93,11 @@ for size in 1920x1080 3840x2160; do
         sleep 1.5
         xdotool type --delay 5 "$work/photo.jpg"
         xdotool key Return
-        for _ in $(seq 100); do grep -q "Image=$work/photo.jpg" "$folder/$(id -un)/Pavonel.ini" && break; sleep 0.1; done
+        until_true 10 grep -q "Image=$work/photo.jpg" "$ini" || true
         sleep 1
         echo "$(hwm "$app_pid") $before" >>"$work/peaks"
         xdotool key Escape
-        wait_gone "$app_pid"
+        until_true 5 app_gone || kill "$app_pid"
         app_pid=
     done
     echo "== $size, photo chosen in the dialog: VmHWM $(awk '{print $1}' "$work/peaks" | median) MB" \

@@ -219,6 +219,9 @@ public:
             w->setWindowState(w->windowState() | Qt::WindowFullScreen);
     }
 
+    // A cover is on an output or on none: the compositor places it.
+    bool placesByGeometry() override { return false; }
+
     // The overlay layer lies above every window, and xdg-shell has no stacking request.
     void setTopmost(QWidget*) override {}
 
@@ -294,6 +297,7 @@ public:
             return layer;
         return window::PictureLayer::byToolkit(image);
     }
+    bool ownLayers() override { return true; }
 
 private:
     QPointer<QWidget> m_first;
