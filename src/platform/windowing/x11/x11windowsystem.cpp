@@ -436,7 +436,10 @@ private:
                 continue;
             if (const xcb_window_t client = ownClient(children[i], qtFrames)) {
                 kinds[i] = Own;
-                if (!attr->override_redirect)
+                // Managed: in a frame (some window managers' frames are override-redirect
+                // themselves, as i3's are), or without one where none reparents. A menu is
+                // override-redirect and its own frame.
+                if (client != children[i] || !attr->override_redirect)
                     dialogs.insert(client);
             } else if (!attr->override_redirect ||
                        std::none_of(coverRects.begin(), coverRects.end(),
@@ -503,11 +506,20 @@ private:
     // A window manager that never saw the covers take the focus may leave a dialog of the
     // program's unfocused (kwin does), so that its keys and close box do not reach it: each one
     // just mapped is asked for as the user's choice, as a pager or taskbar would.
+    // i3 gives a new dialog the focus with the time of the last event it saw, and the server
+    // keeps a later focus that Qt gave a cover as the menu closed: the focus is set here too.
     void activateNew(const std::set<xcb_window_t>& dialogs) {
+        xcb_window_t newest = XCB_WINDOW_NONE;
         for (xcb_window_t d : dialogs)
-            if (!m_dialogs.count(d))
+            if (!m_dialogs.count(d)) {
                 askActive(d);
+                newest = d;
+            }
         m_dialogs = dialogs;
+        if (newest != XCB_WINDOW_NONE) {
+            xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, newest, XCB_CURRENT_TIME);
+            xcb_flush(m_c);
+        }
     }
 
     void askActive(xcb_window_t w) {
