@@ -82,6 +82,8 @@ int main(int argc, char** argv) {
     const double start = nowMs();
     const pid_t child = fork();
     if (child == 0) {
+        // What the command says goes beside this tool's own report, not into it.
+        dup2(STDERR_FILENO, STDOUT_FILENO);
         execvp(argv[dash + 1], argv + dash + 1);
         perror("x11covered: the command");
         _exit(127);
