@@ -300,17 +300,24 @@ if [ "$(xprop -root _NET_WORKAREA | awk -F'[=,]' '{print $4 + 0}')" -lt 3840 ] &
 else
     [ "$bx" -ge 1920 ] || fail "the about box asked from B is not on B (x $bx)"
 fi
-sleep 0.5 # the window manager has raised what it raises for a dialog
-shot
-keep about-box
+# The window manager has raised what it raises for a dialog once it has given the box the focus.
+box_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$box" ]; }
+until_true 20 box_focused || fail "the about box did not take the focus (it is on $(xdotool getwindowfocus getwindowname 2>&1))"
 # Beside the box (and its frame) no panel or dock lies above the covers.
 read -r bx by bw bh < <(xwininfo -id "$box" | awk '/Absolute upper-left X/ {x = $NF}
     /Absolute upper-left Y/ {y = $NF} /Width:/ {w = $NF} /Height:/ {h = $NF}
     END {print x - 40, y - 60, w + 80, h + 100}')
-for strip in "3840x${by}+0+0" "3840x$((1080 - by - bh))+0+$((by + bh))" "${bx}x${bh}+0+${by}" \
-    "$((3840 - bx - bw))x${bh}+$((bx + bw))+${by}"; do
-    [ "$(others "$blue" "$strip")" -eq 0 ] || fail "something lies above a cover beside the about box ($strip)"
-done
+strips=("3840x${by}+0+0" "3840x$((1080 - by - bh))+0+$((by + bh))" "${bx}x${bh}+0+${by}"
+    "$((3840 - bx - bw))x${bh}+$((bx + bw))+${by}")
+beside_box_covered() {
+    shot
+    local strip
+    for strip in "${strips[@]}"; do
+        [ "$(others "$blue" "$strip")" -eq 0 ] || { echo "  not the cover's: $strip" >&2; return 1; }
+    done
+}
+until_true 20 beside_box_covered || { keep about-box; fail "something lies above a cover beside the about box"; }
+keep about-box
 xdotool key Return # OK has the focus
 until_true 20 sh -c "! xdotool search --onlyvisible --name 'バージョン情報' | grep -q ." ||
     fail "OK did not close the about box"
