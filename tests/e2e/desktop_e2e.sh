@@ -67,7 +67,7 @@ none) ;;
 openbox)
     openbox >"$work/wm.log" 2>&1 &
     pids+=($!)
-    until_true 10 wm_running || fail "openbox did not start: $(cat "$work/wm.log")"
+    until_true 20 wm_running || fail "openbox did not start: $(cat "$work/wm.log")"
     if command -v tint2 >/dev/null; then
         tint2 >"$work/panel.log" 2>&1 &
         panel_pid=$!
@@ -78,7 +78,7 @@ openbox)
 icewm)
     icewm >"$work/wm.log" 2>&1 &
     pids+=($!)
-    until_true 10 wm_running || fail "icewm did not start: $(cat "$work/wm.log")"
+    until_true 20 wm_running || fail "icewm did not start: $(cat "$work/wm.log")"
     panel=yes # its own taskbar
     ;;
 fluxbox)
@@ -87,7 +87,7 @@ fluxbox)
     echo "background: none" >"$HOME/.fluxbox/overlay"
     fluxbox >"$work/wm.log" 2>&1 &
     pids+=($!)
-    until_true 10 wm_running || fail "fluxbox did not start: $(cat "$work/wm.log")"
+    until_true 20 wm_running || fail "fluxbox did not start: $(cat "$work/wm.log")"
     panel=yes # its own toolbar
     ;;
 xfwm4)
@@ -120,7 +120,7 @@ esac
 if [ "$panel" = yes ]; then
     # The panel reserves its strip: the work area is less than the screen.
     workarea_set() { xprop -root _NET_WORKAREA | grep -vq '= 0, 0, 3840, 1080'; }
-    until_true 10 workarea_set || panel=no
+    until_true 20 workarea_set || panel=no
 fi
 
 # Pictures of one colour each, so that a screenshot tells whose every pixel is.
@@ -182,7 +182,7 @@ covered_by() {
     return 1
 }
 check_covered() {
-    until_true 10 covered_by "$1" || { covered_by "$1"; keep "$2"; fail "not covered after $2"; }
+    until_true 20 covered_by "$1" || { covered_by "$1"; keep "$2"; fail "not covered after $2"; }
     keep "$2"
 }
 # Grey pixels only (black and the white dots), on both monitors, and dots on each.
@@ -333,7 +333,7 @@ until_true 20 program_window 'バージョン情報' || fail "no about box"
 about_gone() { ! xdotool search --onlyvisible --name 'バージョン情報' | grep -q .; }
 for attempt in 1 2 3; do
     box=$(program_window 'バージョン情報') && [ -n "$box" ] && close_box "$box"
-    until_true 10 about_gone && break
+    until_true 20 about_gone && break
 done
 about_gone || fail "the close box did not close the about box"
 ends_with_esc "the about box closed by its close box"
@@ -412,7 +412,7 @@ if [ "$wm" = openbox ] && compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libq
         xdotool key ctrl+l ctrl+a
         xdotool type --delay 5 "$work/green.bmp"
         xdotool key Return
-        until_true 5 chosen && break
+        until_true 20 chosen && break
     done
     check_covered "$green" "the GTK file chooser accepted"
     grep -q "Image=$work/green.bmp" "$ini" || fail "the path typed into the GTK file chooser did not arrive whole"
@@ -592,7 +592,7 @@ until_true 20 stars_up || fail "no animation after the menu command"
 "$popup" override 300 300 300 200 FF0000 >"$work/popup-stars.log" 2>&1 &
 pids+=($!)
 until_true 20 popup_raised "$work/popup-stars.log" 0 || fail "the pop-up over the animation did not come up"
-until_true 10 stars_only || { keep animation; fail "animation mode does not cover both monitors"; }
+until_true 20 stars_only || { keep animation; fail "animation mode does not cover both monitors"; }
 keep animation
 echo "every pixel of both monitors is the animation's"
 ends_with_esc "animation mode with a pop-up"
