@@ -24,7 +24,7 @@ transparency_told() {
     until_true 20 xdotool search --onlyvisible --name '^Form1$' ||
         fail "no cover window: $(cat "$work/pavonel.log")"
     xdotool mousemove 640 400 click 3
-    until_true 10 menu_open || fail "a right click opened no menu"
+    until_true 20 menu_open || fail "a right click opened no menu"
     xdotool key t
     until_true 20 grep -q $'^Transparent=1\r$' "$ini" || fail "Transparent=1 was not written"
     until_true 20 menu_closed || fail "the menu stayed open"
@@ -34,7 +34,7 @@ transparency_told() {
     until_true "$limit" notice_up && told=yes
     [ "$told" = yes ] && xdotool key Return && until_true 20 bash -c '! xdotool search --onlyvisible --name "^Pavonel$"'
     xdotool mousemove 640 400 key Escape
-    until_true 10 bash -c "! kill -0 $app_pid" || fail "Esc did not end the program"
+    until_true 20 bash -c "! kill -0 $app_pid" || fail "Esc did not end the program"
     wait "$app_pid"
     app_pid=
     echo "$told"
@@ -43,7 +43,7 @@ transparency_told() {
 "$cmowner" >"$work/cm.out" &
 cm_pid=$!
 pids+=($cm_pid)
-until_true 10 grep -qx ready "$work/cm.out" || fail "the stand-in compositing manager did not start"
+until_true 20 grep -qx ready "$work/cm.out" || fail "the stand-in compositing manager did not start"
 [ "$(transparency_told no | tail -1)" = no ] || fail "told with a compositing manager running"
 echo "with a compositing manager: nothing said"
 

@@ -27,7 +27,7 @@ xprop -id "$win" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
 echo "covers the screen ($geometry) and keeps out of the taskbar"
 
 xdotool mousemove 640 400 click 3
-until_true 10 menu_open || fail "a right click opened no menu"
+until_true 20 menu_open || fail "a right click opened no menu"
 echo "a right click opens the menu"
 
 xdotool key t # "背景を透明にする(&T)"

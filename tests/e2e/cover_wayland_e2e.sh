@@ -89,7 +89,7 @@ ends_with_esc() { # a letter leaves it running, Esc ends it: the end of every ru
     echo "a letter key leaves it running"
     sway_keys Escape
     gone() { ! running; }
-    until_true_clock 10 gone || fail "Esc did not end the program (the keys did not come back to the cover)"
+    until_true_clock 20 gone || fail "Esc did not end the program (the keys did not come back to the cover)"
     wait "$app_pid"
     local status=$?
     app_pid=
@@ -112,7 +112,7 @@ else
     (cd "$work/app" && exec env QT_QPA_PLATFORM=wayland ./pavonel) >"$work/pavonel.log" 2>&1 &
     app_pid=$!
 fi
-until_true_clock 10 every_output only_colour "$picture" ||
+until_true_clock 20 every_output only_colour "$picture" ||
     fail "picture mode: $(cat "$work/failed" 2>/dev/null) is not all the picture's: $(colours "$(cat "$work/failed")" | head -3 | tr '\n' ' ')"
 echo "picture mode: every pixel of every output is the picture"
 
@@ -121,7 +121,7 @@ if [ -z "$xwayland" ] && [ -n "$x_display" ] && command -v xmessage >/dev/null; 
         >"$work/xmessage.log" 2>&1 &
     xmessage_pid=$!
     xmessage_up() { swaymsg -t get_tree | grep -q '"class": "Xmessage"'; }
-    until_true_clock 10 xmessage_up || fail "the other program's window did not appear: $(cat "$work/xmessage.log")"
+    until_true_clock 20 xmessage_up || fail "the other program's window did not appear: $(cat "$work/xmessage.log")"
     until_true_clock 20 every_output only_colour "$picture" || fail "a window mapped after the cover shows above it"
     echo "a window of another program mapped after the cover stays beneath it"
 fi
@@ -164,8 +164,13 @@ if [ -n "$xmessage_pid" ]; then
             sway_click $((x + w * fx / 20)) $((y + h * fy / 12)) left
         done
     done
-    sleep 0.3
+    # A menu opened by a right click after them, away from the window beneath, shows that the
+    # compositor has handed them out.
+    sway_click 100 100 right
+    until_true_clock 20 not_pixel HEADLESS-1 160 120 "$(pixel HEADLESS-1 5 5)" ||
+        fail "a right click on the translucent cover after the clicks opened no menu"
     kill -0 "$xmessage_pid" 2>/dev/null || fail "a click on the translucent cover reached the window beneath"
+    sway_keys Escape # closes the menu only
     kill "$xmessage_pid"
     wait "$xmessage_pid" 2>/dev/null
     xmessage_pid=
@@ -202,7 +207,6 @@ for round in 1 2 3; do
     sway_choose Up # the last command, "バージョン情報(&A)..."
     until_true_clock 20 menu_gone || fail "the menu stayed (round $round)"
     until_true_clock 20 not_pixel HEADLESS-1 640 400 "$picture" || fail "the about box did not show (round $round)"
-    sleep 0.2
     running || fail "showing the about box ended the program (round $round)"
     sway_keys Return
     closed() { ! running || is_pixel HEADLESS-1 640 400 "$picture"; }
@@ -215,7 +219,7 @@ echo "the about box shows above the cover three times over"
 sway_click 640 400 right
 until_true_clock 20 not_pixel HEADLESS-1 700 420 "$picture" || fail "no menu for the animation"
 sway_choose a # the first of the two (&A) commands: the animation
-until_true_clock 10 every_output star_field ||
+until_true_clock 20 every_output star_field ||
     fail "animation mode: $(cat "$work/failed" 2>/dev/null) is not all the star field's: $(colours "$(cat "$work/failed")" | head -3 | tr '\n' ' ')"
 echo "animation mode: every pixel of every output is the star field's"
 

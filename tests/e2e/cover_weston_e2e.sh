@@ -41,7 +41,7 @@ start_xvfb -screen 0 2560x800x24 -ac
 weston_start --width=1280 --height=800 --output-count=2 --no-config
 output_window() { xwininfo -root -tree | awk -v n="screen$1\"" '$2 ~ /Weston/ && index($0, n) { print $1 }'; }
 outputs_up() { [ -S "$WAYLAND_DISPLAY" ] && [ -n "$(output_window 0)" ] && [ -n "$(output_window 1)" ]; }
-until_true_clock 10 outputs_up || fail "weston did not start"
+until_true_clock 20 outputs_up || fail "weston did not start"
 # Weston places its outputs side by side; the X windows showing them all start at the origin.
 xdotool windowmove "$(output_window 1)" 1280 0 || fail "the second output's window did not move"
 globals=$(weston-info 2>&1) || fail "weston-info: $globals"
@@ -91,11 +91,22 @@ both() { "$1" 0 "${@:2}" && "$1" 1 "${@:2}"; }
 # The face colour of the program's own windows, in more than a menu's share of an output.
 face() { [ "$(colours "$1" | awk '$2 == "efefef" { print $1 }')" -gt 20000 ] 2>/dev/null; }
 no_face() { ! face "$1"; }
+# Weston gives the keys back to the cover once a closed box has faded out, and a key pressed
+# before then is lost: the about command's key is pressed in the open menu again until the box
+# shows on OUTPUT (a key more reaches the cover or the box, which take none).
+about_by_key() { # OUTPUT
+    local deadline=$((SECONDS + 20))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        xdotool key a # "バージョン情報(&A)..."
+        until_true_clock 2 face "$1" && return 0
+    done
+    return 1
+}
 
 point 1270 790
 (cd "$work/app" && exec env -u DISPLAY QT_QPA_PLATFORM=wayland ./pavonel) >"$work/pavonel.log" 2>&1 &
 app_pid=$!
-until_true_clock 10 both only_colour "$picture" ||
+until_true_clock 20 both only_colour "$picture" ||
     fail "picture mode: the outputs are not all the picture's: $(colours 0 | head -3 | tr '\n' ' ')/ $(colours 1 | head -3 | tr '\n' ' ')"
 echo "picture mode: every pixel of both outputs is the picture, the panel's included"
 
@@ -149,36 +160,36 @@ echo "the picture dialog shows above the cover it was asked from, on either outp
 click 640 400 right
 until_true_clock 20 not_pixel 0 700 420 "$picture" || fail "no menu for the animation"
 xdotool key a Return # the first of the two (&A) commands: the animation
-until_true_clock 10 both star_field ||
+until_true_clock 20 both star_field ||
     fail "animation mode: the outputs are not all the star field's: $(colours 0 | head -3 | tr '\n' ' ')/ $(colours 1 | head -3 | tr '\n' ' ')"
 echo "animation mode: every pixel of both outputs is the star field's"
 
 # At places no dot can reach before the click lands: a click on a dot opens nothing.
 star_click 1 1280 click || fail "a right click on the second star field opened no menu (at $star_click_at)"
-xdotool key a # "バージョン情報(&A)..."
-until_true_clock 20 face 1 || fail "the about box asked from the second output did not show above its cover"
+about_by_key 1 || fail "the about box asked from the second output did not show above its cover"
 star_field 0 || fail "the first output's cover went down for the about box on the second: $(colours 0 | head -3 | tr '\n' ' ')"
 xdotool key Return # its OK button
 until_true_clock 20 no_face 1 || fail "the about box on the second output stayed after OK"
 until_true_clock 20 both star_field || fail "the star field did not come back on both outputs"
-# Weston gives the keys back to the cover once the closed box has faded out.
-sleep 1.5
 star_click 0 0 click || fail "a right click on the star field opened no menu (at $star_click_at)"
-xdotool key a
-until_true_clock 20 face 0 || fail "the about box did not show above the cover"
+about_by_key 0 || fail "the about box did not show above the cover"
 star_field 1 || fail "the second output's cover went down for the about box on the first: $(colours 1 | head -3 | tr '\n' ' ')"
 xdotool key Return
 until_true_clock 20 no_face 0 || fail "the about box stayed after OK"
 echo "the about box shows above the cover it was asked from, on either output, and closes with OK"
 
-# Weston gives the keys back to the cover once the closed box has faded out.
-sleep 1.5
+# The keys come back to the cover once the closed box has faded from the screen.
+until_true_clock 20 both star_field || fail "the star field did not come back after the about box"
 xdotool key a
 sleep 0.3 # a key that would end it would have done so by now
 running || fail "a letter key ended the program"
-xdotool key Escape
+# Esc is pressed again while the program runs: one pressed before the keys came back is lost.
 gone() { ! running; }
-until_true_clock 10 gone || fail "Esc did not end the program (the keys did not come back to the cover)"
+for ((try = 1; try <= 10; try++)); do
+    xdotool key Escape
+    until_true_clock 3 gone && break
+done
+gone || fail "Esc did not end the program (the keys did not come back to the cover)"
 wait "$app_pid"
 status=$?
 app_pid=

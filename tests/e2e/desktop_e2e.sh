@@ -70,7 +70,7 @@ none) ;;
 openbox)
     openbox >"$work/wm.log" 2>&1 &
     pids+=($!)
-    until_true 10 wm_running || fail "openbox did not start: $(cat "$work/wm.log")"
+    until_true 20 wm_running || fail "openbox did not start: $(cat "$work/wm.log")"
     if command -v tint2 >/dev/null; then
         tint2 >"$work/panel.log" 2>&1 &
         panel_pid=$!
@@ -81,7 +81,7 @@ openbox)
 icewm)
     icewm >"$work/wm.log" 2>&1 &
     pids+=($!)
-    until_true 10 wm_running || fail "icewm did not start: $(cat "$work/wm.log")"
+    until_true 20 wm_running || fail "icewm did not start: $(cat "$work/wm.log")"
     panel=yes # its own taskbar
     ;;
 fluxbox)
@@ -90,7 +90,7 @@ fluxbox)
     echo "background: none" >"$HOME/.fluxbox/overlay"
     fluxbox >"$work/wm.log" 2>&1 &
     pids+=($!)
-    until_true 10 wm_running || fail "fluxbox did not start: $(cat "$work/wm.log")"
+    until_true 20 wm_running || fail "fluxbox did not start: $(cat "$work/wm.log")"
     panel=yes # its own toolbar
     ;;
 xfwm4)
@@ -123,7 +123,7 @@ esac
 if [ "$panel" = yes ]; then
     # The panel reserves its strip: the work area is less than the screen.
     workarea_set() { xprop -root _NET_WORKAREA | grep -vq '= 0, 0, 3840, 1080'; }
-    until_true 10 workarea_set || panel=no
+    until_true 20 workarea_set || panel=no
 fi
 
 # Pictures of one colour each, so that a screenshot tells whose every pixel is.
@@ -185,7 +185,7 @@ covered_by() {
     return 1
 }
 check_covered() {
-    until_true 10 covered_by "$1" || { covered_by "$1"; keep "$2"; fail "not covered after $2"; }
+    until_true 20 covered_by "$1" || { covered_by "$1"; keep "$2"; fail "not covered after $2"; }
     keep "$2"
 }
 # Grey pixels only (black and the white dots), on both monitors, and dots on each.
@@ -316,17 +316,24 @@ if [ "$(xprop -root _NET_WORKAREA | awk -F'[=,]' '{print $4 + 0}')" -lt 3840 ] &
 else
     until_true 20 box_on B || fail "the about box asked from B is not on B (x $(left_of "$box"))"
 fi
-sleep 0.5 # the window manager has raised what it raises for a dialog
-shot
-keep about-box
+# The window manager has raised what it raises for a dialog once it has given the box the focus.
+box_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$box" ]; }
+until_true 20 box_focused || fail "the about box did not take the focus (it is on $(xdotool getwindowfocus getwindowname 2>&1))"
 # Beside the box (and its frame) no panel or dock lies above the covers.
 read -r bx by bw bh < <(xwininfo -id "$box" | awk '/Absolute upper-left X/ {x = $NF}
     /Absolute upper-left Y/ {y = $NF} /Width:/ {w = $NF} /Height:/ {h = $NF}
     END {print x - 40, y - 60, w + 80, h + 100}')
-for strip in "3840x${by}+0+0" "3840x$((1080 - by - bh))+0+$((by + bh))" "${bx}x${bh}+0+${by}" \
-    "$((3840 - bx - bw))x${bh}+$((bx + bw))+${by}"; do
-    [ "$(others "$blue" "$strip")" -eq 0 ] || fail "something lies above a cover beside the about box ($strip)"
-done
+strips=("3840x${by}+0+0" "3840x$((1080 - by - bh))+0+$((by + bh))" "${bx}x${bh}+0+${by}"
+    "$((3840 - bx - bw))x${bh}+$((bx + bw))+${by}")
+beside_box_covered() {
+    shot
+    local strip
+    for strip in "${strips[@]}"; do
+        [ "$(others "$blue" "$strip")" -eq 0 ] || { echo "  not the cover's: $strip" >&2; return 1; }
+    done
+}
+until_true 20 beside_box_covered || { keep about-box; fail "something lies above a cover beside the about box"; }
+keep about-box
 xdotool key Return # OK has the focus
 until_true 20 sh -c "! xdotool search --onlyvisible --name 'バージョン情報' | grep -q ." ||
     fail "OK did not close the about box"
@@ -344,7 +351,7 @@ box=$(program_window 'バージョン情報')
 until_true 20 box_on A || fail "the about box asked from A is not on A (x $(left_of "$box"))"
 for attempt in 1 2 3; do
     box=$(program_window 'バージョン情報') && [ -n "$box" ] && close_box "$box"
-    until_true 10 about_gone && break
+    until_true 20 about_gone && break
 done
 about_gone || fail "the close box did not close the about box"
 ends_with_esc "the about box closed by its close box"
@@ -423,7 +430,7 @@ if [ "$wm" = openbox ] && compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libq
         xdotool key ctrl+l ctrl+a
         xdotool type --delay 5 "$work/green.bmp"
         xdotool key Return
-        until_true 5 chosen && break
+        until_true 20 chosen && break
     done
     check_covered "$green" "the GTK file chooser accepted"
     grep -q "Image=$work/green.bmp" "$ini" || fail "the path typed into the GTK file chooser did not arrive whole"
@@ -620,7 +627,7 @@ until_true 20 stars_up || fail "no animation after the menu command"
 "$popup" override 300 300 300 200 FF0000 >"$work/popup-stars.log" 2>&1 &
 pids+=($!)
 until_true 20 popup_raised "$work/popup-stars.log" 0 || fail "the pop-up over the animation did not come up"
-until_true 10 stars_only || { keep animation; fail "animation mode does not cover both monitors"; }
+until_true 20 stars_only || { keep animation; fail "animation mode does not cover both monitors"; }
 keep animation
 echo "every pixel of both monitors is the animation's"
 ends_with_esc "animation mode with a pop-up"

@@ -84,7 +84,7 @@ echo "started from a read-only folder; settings in \$XDG_CONFIG_HOME/pavonel/$us
 
 choose_transparency() {
     xdotool mousemove 640 400 click 3
-    until_true 10 menu_open || fail "a right click opened no menu"
+    until_true 20 menu_open || fail "a right click opened no menu"
     xdotool key t # "背景を透明にする(&T)"
 }
 

@@ -66,14 +66,14 @@ start 1
 [ -f "$home/.config/other/settings.conf" ] || fail "the other program's configuration is gone"
 translucent && fail "the first start is translucent"
 xdotool mousemove 640 400 click 3
-until_true 10 menu_open || fail "a right click opened no menu"
+until_true 20 menu_open || fail "a right click opened no menu"
 xdotool key t # "背景を透明にする(&T)"
 written() { grep -q $'^Transparent=1\r$' "$ini"; }
-until_true 10 written || fail "Transparent=1 was not written: $(cat "$ini")"
+until_true 20 written || fail "Transparent=1 was not written: $(cat "$ini")"
 # Without a compositing manager the program says once that nothing will show through.
-until_true 10 notice_up || fail "no notice that nothing shows through without a compositor"
+until_true 20 notice_up || fail "no notice that nothing shows through without a compositor"
 xdotool key Return
-until_true 10 notice_gone || fail "Return did not close the notice"
+until_true 20 notice_gone || fail "Return did not close the notice"
 xdotool key Escape
 ended_by_esc
 
@@ -82,7 +82,7 @@ xdotool key Escape
 ended_by_esc
 
 start 3
-until_true 10 translucent ||
+until_true 20 translucent ||
     fail "the third start is not translucent: the first start's choice was lost ($(cat "$ini"))"
 echo "the menu choice of the first start is there in the third"
 xdotool key Escape

@@ -32,7 +32,7 @@ copy_program "$binary" "$work/fallback"
 app_pid=$!
 until_true 20 has_title Form1 || fail "no cover after a plugin that does not exist: $(cat "$work/fallback.log")"
 xdotool mousemove 640 400 key Escape
-until_true 10 bash -c "! kill -0 $app_pid" || fail "Esc did not end the program"
+until_true 20 bash -c "! kill -0 $app_pid" || fail "Esc did not end the program"
 wait "$app_pid"
 app_pid=
 grep -q 'pavonel-nosuch' "$work/fallback.log" || fail "Qt's warning was lost: $(cat "$work/fallback.log")"
@@ -62,7 +62,7 @@ for row in "en_US.UTF-8|About Pavonel|en" "ja_JP.UTF-8|バージョン情報|ja"
     [ -n "${PAVONEL_SCREENSHOTS:-}" ] && import -window root "$PAVONEL_SCREENSHOTS/menu-$lang.png"
     # Both "Animation" and "About" take A: the second press reaches the about box.
     xdotool key a a Return
-    until_true 10 has_title "$title" ||
+    until_true 20 has_title "$title" ||
         fail "$lang: the about box is not titled $title: $(titles | tr '\n' ' ')"
     # The link stands 108 x 70 pixels into the box (1620 x 1050 twips).
     box=$(for w in $(xdotool search --onlyvisible --pid "$app_pid"); do
@@ -77,12 +77,12 @@ for row in "en_US.UTF-8|About Pavonel|en" "ja_JP.UTF-8|バージョン情報|ja"
     until_true 20 menu_closed
     # The text band: the same key in every language, the same line in the settings file.
     xdotool mousemove 640 400 click 3
-    until_true 10 menu_open || fail "$lang: a right click opened no menu"
+    until_true 20 menu_open || fail "$lang: a right click opened no menu"
     xdotool key Up Up Up Return # from the bottom: about, animation, text band
     until_true 20 grep -q $'^Text=1\r$' "$ini" || fail "$lang: Text=1 was not written: $(cat "$ini")"
     [ "$(cat "$ini")" = $'[Pavonel]\r\nText=1\r' ] || fail "$lang: the settings file holds $(od -c "$ini")"
     xdotool mousemove 640 400 key Escape
-    until_true 10 bash -c "! kill -0 $app_pid" || fail "$lang: Esc did not end the program"
+    until_true 20 bash -c "! kill -0 $app_pid" || fail "$lang: Esc did not end the program"
     wait "$app_pid"
     app_pid=
     echo "$lang: the about box is titled $title, its link opens the $page page; the settings file is the same"

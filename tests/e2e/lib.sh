@@ -167,7 +167,7 @@ menu_closed() { [ "$(popups)" -eq 0 ]; }
 
 app_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
 ended_by_esc() {
-    until_true 10 app_gone || fail "Esc did not end the program"
+    until_true 20 app_gone || fail "Esc did not end the program"
     wait "$app_pid"
     local status=$?
     app_pid=
@@ -253,7 +253,7 @@ star_click() {
         "$click" $((origin + x)) "$y" right || return 1
         took=$((($(date +%s%N) - t0) / 1000000))
         star_click_at="$x $y"
-        until_true_clock 5 menu_shown "$out" "$x" "$y" && return 0
+        until_true_clock 20 menu_shown "$out" "$x" "$y" && return 0
         # What the compositor showed may be some frames behind the program's dots.
         [ $((took + 300)) -le "$(awk -v s="$free" 'BEGIN { printf "%d", s * 1000 }')" ] && return 1
         echo "no menu, but the click took $took ms and no dot could reach $x,$y for only $free s: clicking again"

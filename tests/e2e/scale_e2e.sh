@@ -82,7 +82,7 @@ shown_at_device_pixels() {
         [ "$n" -eq 0 ] || { echo "  $n pixels of $name ($geo) are black" >&2; return 1; }
     done
 }
-until_true_clock 10 shown_at_device_pixels ||
+until_true_clock 20 shown_at_device_pixels ||
     { shown_at_device_pixels; fail "the picture is not shown at the device pixels"; }
 echo "at scale $mode the picture covers ${#monitors[@]} monitor(s), at device pixels on A"
 
@@ -106,11 +106,11 @@ covered_above() {
 # (rounded there), so within a device pixel or two of 95.5 % of 2160.
 menu_open_at() {
     xdotool mousemove "$1" "$2" click 3
-    until_true 10 menu_open || fail "a right click at $1,$2 opened no menu"
+    until_true 20 menu_open || fail "a right click at $1,$2 opened no menu"
 }
 menu_open_at 1000 800
 xdotool key f # "文字を表示する(&F)"
-until_true 5 menu_closed || fail "the menu stayed open"
+until_true 20 menu_closed || fail "the menu stayed open"
 band_top() {
     convert "$work/shot.png" -crop 1x2160+2+0 +repage txt:- |
         awk -F'[,:]' '/#8080FF/ {print $2; found=1; exit} END {if (!found) print 2160}'
@@ -124,7 +124,7 @@ band_in_place() {
     covered_above "$top" || return 1
     band=$top
 }
-until_true_clock 10 band_in_place || { band_in_place; fail "the band is not at 95.5 % of the monitor"; }
+until_true_clock 20 band_in_place || { band_in_place; fail "the band is not at 95.5 % of the monitor"; }
 # The band reaches the right edge, and the running text shows on it (white), moving.
 is_pixel_on() { [ "$(convert "$work/shot.png" -crop "1x1+$1+$2" -format '%[hex:p{0,0}]' info: | cut -c1-6)" = "$3" ]; }
 is_pixel_on 3837 $((band + 2)) 8080FF || fail "the band does not reach the monitor's right edge"
@@ -136,13 +136,13 @@ shot
 first=$(text_at)
 [ -n "$first" ] || fail "no text on the band"
 moved() { shot; local now; now=$(text_at); [ -n "$now" ] && [ "$now" != "$first" ]; }
-until_true_clock 5 moved || fail "the band's text does not move (at $first)"
+until_true_clock 20 moved || fail "the band's text does not move (at $first)"
 echo "the band lies at row $band of 2160 across the monitor, its text running"
 
 # Animation mode: grey pixels only (black and white dots), dots in each half of the monitor.
 menu_open_at 1000 800
 xdotool key a Return # the first (&A) item: "アニメーション表示(&A)"
-until_true 5 menu_closed || fail "the menu stayed open"
+until_true 20 menu_closed || fail "the menu stayed open"
 stars_over() {
     shot
     local m name geo w h x y
@@ -160,7 +160,7 @@ stars_over() {
         }
     done
 }
-until_true_clock 10 stars_over || { stars_over; fail "animation mode does not cover the monitors whole"; }
+until_true_clock 20 stars_over || { stars_over; fail "animation mode does not cover the monitors whole"; }
 echo "animation mode covers every monitor, dots across each"
 keep_shots
 

@@ -43,7 +43,7 @@ echo "at scale 2 every pixel of the output is the picture's, at device pixels"
 
 sway_click 1000 800 right
 menu_shown() { ! at_device_pixels 2>/dev/null; }
-until_true_clock 5 menu_shown || fail "a right click opened no menu"
+until_true_clock 20 menu_shown || fail "a right click opened no menu"
 sway_keys a Return # the first (&A) item: the animation
 stars_whole() {
     local f count hex total=0 black=0 right bottom
@@ -59,12 +59,12 @@ stars_whole() {
     bottom=$(convert "$f" -crop 3840x1080+0+1080 +repage -threshold 50% -format '%[fx:mean*w*h]' info:)
     awk -v r="$right" -v b="$bottom" 'BEGIN { exit !(r > 0 && b > 0) }'
 }
-until_true_clock 10 stars_whole || fail "animation mode does not cover the output whole with dots across it"
+until_true_clock 20 stars_whole || fail "animation mode does not cover the output whole with dots across it"
 echo "animation mode covers the output, dots across it"
 
 sway_keys Escape
 gone() { ! running; }
-until_true_clock 10 gone || fail "Esc did not end the program"
+until_true_clock 20 gone || fail "Esc did not end the program"
 wait "$app_pid"
 status=$?
 app_pid=

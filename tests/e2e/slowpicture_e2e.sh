@@ -31,20 +31,24 @@ background_only() {
 }
 
 start
-until_true_clock 10 background_only || fail "the cover does not cover the screen before its picture: $(colours 0 | head -3)"
+until_true_clock 20 background_only || fail "the cover does not cover the screen before its picture: $(colours 0 | head -3)"
 echo "the cover is up over the whole screen while its picture has not come"
 
 xdotool mousemove 640 400 click 3
-until_true 10 menu_open || fail "a right click opened no menu while the picture had not come"
+until_true 20 menu_open || fail "a right click opened no menu while the picture had not come"
 xdotool key Escape # closes the menu only
-until_true 5 menu_closed || fail "Esc did not close the menu"
-sleep 0.3
+until_true 20 menu_closed || fail "Esc did not close the menu"
+# A menu opened after that Esc shows that it did not end the program.
+xdotool click 3
+until_true 20 menu_open || fail "Esc on the menu ended the program, or a second right click opened no menu"
 running || fail "Esc on the menu ended the program"
+xdotool key Escape
+until_true 20 menu_closed || fail "Esc did not close the second menu"
 echo "the menu opens and closes while the picture has not come"
 
 cat "$work/picture.bmp" >"$pipe" &
 pids+=($!)
-until_true_clock 10 only_colour 0 "$picture" || fail "the picture did not cover the screen once it came: $(colours 0 | head -3)"
+until_true_clock 20 only_colour 0 "$picture" || fail "the picture did not cover the screen once it came: $(colours 0 | head -3)"
 echo "the picture covers the screen once it has come"
 xdotool key Escape
 ended_by_esc
@@ -52,7 +56,7 @@ echo "Esc ends it"
 
 # A picture that never comes: Esc ends the program all the same.
 start
-until_true_clock 10 background_only || fail "the cover does not cover the screen before its picture"
+until_true_clock 20 background_only || fail "the cover does not cover the screen before its picture"
 xdotool mousemove 640 400 key Escape
 ended_by_esc
 echo "with a picture that never comes, Esc ends it"

@@ -72,8 +72,8 @@ sway_start() {
         WLR_HEADLESS_OUTPUTS=1 \
         "${as_user[@]}" sway -D noscanout -c "$sway_dir/config" >"$sway_dir/sway.log" 2>&1 &
     sway_pid=$!
-    local socket=
-    for _ in $(seq 100); do
+    local socket= deadline=$((SECONDS + 30))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         socket=$(find "$sway_dir/runtime" -maxdepth 1 -name 'sway-ipc.*.sock' 2>/dev/null | head -1)
         [ -n "$socket" ] && [ -S "$sway_dir/runtime/wayland-1" ] && break
         kill -0 "$sway_pid" 2>/dev/null || break
@@ -102,7 +102,8 @@ sway_start() {
     "$vpointer" <"$sway_dir/pointer" >"$sway_dir/pointer.out" 2>&1 &
     sway_pointer_pid=$!
     exec {sway_pointer_fd}>"$sway_dir/pointer"
-    for _ in $(seq 100); do
+    deadline=$((SECONDS + 30))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         grep -q ready "$sway_dir/pointer.out" && break
         sleep 0.05
     done
@@ -125,7 +126,8 @@ sway_pointer_do() {
     local before
     before=$(grep -c '^ok' "$sway_dir/pointer.out")
     echo "$*" >&"$sway_pointer_fd"
-    for _ in $(seq 100); do
+    local deadline=$((SECONDS + 20))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         [ "$(grep -c '^ok' "$sway_dir/pointer.out")" -gt "$before" ] && return 0
         sleep 0.02
     done

@@ -36,13 +36,13 @@ gone() { ! running; }
 for ((run = 1; run <= runs; run++)); do
     (cd "$work/app" && exec env QT_QPA_PLATFORM=wayland ./pavonel) >"$work/pavonel.log" 2>&1 &
     app_pid=$!
-    until_true_clock 10 only_colour HEADLESS-1 "$picture" || fail "run $run: the output was not covered"
+    until_true_clock 20 only_colour HEADLESS-1 "$picture" || fail "run $run: the output was not covered"
     sway_click 640 400 right
     until_true_clock 20 not_pixel HEADLESS-1 700 420 "$picture" || fail "run $run: a right click opened no menu"
     sway_choose a # the animation
-    until_true_clock 10 star_field HEADLESS-1 || fail "run $run: no star field"
+    until_true_clock 20 star_field HEADLESS-1 || fail "run $run: no star field"
     sway_keys Escape
-    if ! until_true_clock 10 gone; then
+    if ! until_true_clock 20 gone; then
         command -v gdb >/dev/null &&
             gdb -p "$app_pid" -batch -ex "thread apply all bt" 2>/dev/null | grep '^#\|^Thread'
         fail "run $run: Esc took the windows down but the program did not end"

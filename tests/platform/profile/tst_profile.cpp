@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <optional>
 
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
@@ -42,6 +43,7 @@ QByteArray readingFixture() {
                                  "\x0B\x0C Ctl\x1A=\x1A value\x0B\r\n"
                                  "=empty name\r\n"
                                  ";Commented=found\r\n"
+                                 "NoEquals\r\n"
                                  "[pavonel]\r\n"
                                  "Transparent=9\r\n"
                                  "Later=in second section\r\n"
@@ -51,7 +53,7 @@ QByteArray readingFixture() {
                                  "k=a\r\n"
                                  "[ＡＢ]\r\n"
                                  "k=fullwidth\r\n"
-                                 "[  padded  ]\r\n"
+                                 "[  Padded Section  ]\r\n"
                                  "k=padded\r\n"
                                  "[a]b] c]\r\n"
                                  "k=to the last bracket\r\n"
@@ -108,14 +110,18 @@ private slots:
         row("blanks 0B 0C 1A are trimmed", "Pavonel", "Ctl", "value");
         row("empty key name", "Pavonel", "", "empty name");
         row("key behind ; is found", "Pavonel", ";Commented", "found");
+        row("a line without = is found by no lookup", "Pavonel", "NoEquals", kMissing);
         row("[] is not the section \"\"", "", "k", kMissing);
         row("section name with trail byte 0x5D", QStringLiteral("ゾ"), "k", "zo");
         row("two-byte name", QStringLiteral("ア"), "k", "a");
         row("kana differing only in an ASCII-like trail byte", QStringLiteral("ャ"), "k", kMissing);
         row("full-width letters are not case-folded", QStringLiteral("ａｂ"), "k", kMissing);
         row("full-width letters exact", QStringLiteral("ＡＢ"), "k", "fullwidth");
-        row("blanks around a section name", "padded", "k", "padded");
-        row("section asked for with blanks is matched as given", "  padded  ", "k", kMissing);
+        row("blanks around a section name", "padded section", "k", "padded");
+        row("section asked for with blanks is matched as given", "  Padded Section  ", "k",
+            kMissing);
+        row("section asked for with a blank behind is matched as given", "Padded Section ", "k",
+            kMissing);
         row("section \" \" is not the lines before the first header", " ", "top", kMissing);
         row("last line without line end", "last", "k", "no line end");
         row("missing key", "Pavonel", "Nothing", kMissing);
@@ -218,6 +224,11 @@ private slots:
             getPrivateProfileString("s", "none", defaultValue, buffer, 16, path("none.ini"));
         QCOMPARE(QByteArray(buffer, n), expected);
         QCOMPARE(buffer[n], '\0');
+        // The key list of a missing section is the same default.
+        std::memset(buffer, '\xAA', sizeof buffer);
+        n = getPrivateProfileString("s", std::nullopt, defaultValue, buffer, 16, path("none.ini"));
+        QCOMPARE(QByteArray(buffer, n), expected);
+        QCOMPARE(buffer[n], '\0');
     }
 
     // Every list the engine gives: the section's entries, its key names, the section names. The
@@ -260,6 +271,17 @@ private slots:
             QByteArray("a\0b\0A\0\0", 7) + untouched);
         row("section names of a file without sections: one NUL", "top=0\r\n", "names", {},
             QByteArray("\0", 1) + untouched);
+        row("section names of an empty file: one NUL", "", "names", {},
+            QByteArray("\0", 1) + untouched);
+        row("section names of a file holding only []: one NUL", "[]\r\nk=1\r\n", "names", {},
+            QByteArray("\0", 1) + untouched);
+        const QByteArray quiet = "[q]\r\n; note\r\n;k=1\r\nNoEquals\r\n\r\n[r]\r\n";
+        row("key names of a section of comments and a line without =: one NUL", quiet, "keys", "q",
+            QByteArray("\0", 1) + untouched);
+        row("entries of a section of comments only: one NUL", "[q]\r\n; note\r\n;k=1\r\n",
+            "section", "q", QByteArray("\0", 1) + untouched);
+        row("key names in an empty file: the default", "", "keys", "q",
+            QByteArray("dflt\0", 5) + untouched);
         row("lone CR lines", "[s]\rk=1\rm=2\r[t]\r", "section", "s",
             QByteArray("k=1\0m=2\0\0", 9) + untouched);
     }
