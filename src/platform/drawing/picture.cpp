@@ -1,6 +1,7 @@
 #include "platform/drawing/picture.h"
 
 #include "platform/drawing/pictureHeif.h"
+#include "platform/drawing/pictureJpeg.h"
 #include "platform/drawing/picturePng.h"
 #include "platform/drawing/pictureShrink.h"
 #include "platform/values/error.h"
@@ -179,8 +180,26 @@ QImage read(const QString& path, QSize size) {
     } else {
         const QSize target =
             turn & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
-        image = reader.format() == "jpeg" && stored.isValid() ? readJpeg(reader, stored, target)
-                                                              : readScaled(reader, target);
+        const bool jpeg = reader.format() == "jpeg" && stored.isValid();
+        // A file, not a pipe, is read again from its start, past what the reader took.
+        if (jpeg && !file.isSequential() && file.seek(0)) {
+            switch (jpeg::readShrunk(file, target, image)) {
+            case jpeg::Outcome::Read:
+                break;
+            case jpeg::Outcome::Refused:
+                unreadable(path);
+            case jpeg::Outcome::NotMine: {
+                file.seek(0);
+                QImageReader again(&file);
+                again.setDecideFormatFromContent(true);
+                again.setAllocationLimit(kAllocationLimitMiB);
+                image = readJpeg(again, stored, target);
+                break;
+            }
+            }
+        } else {
+            image = jpeg ? readJpeg(reader, stored, target) : readScaled(reader, target);
+        }
     }
     if (image.isNull())
         unreadable(path);
