@@ -27,6 +27,7 @@ namespace platform::picture {
 namespace {
 
 std::atomic<int> g_decoding{0};
+std::atomic<Allocator> g_allocator{nullptr};
 
 // Qt's own limit (128 MiB) refuses full-size decodes well below kMaxPixels; formats that cannot
 // decode at a reduced scale need the whole picture for a moment, at up to 8 bytes a pixel
@@ -249,6 +250,14 @@ void Source::release(QSize size) {
 bool Source::rereadable() const { return QFileInfo(m_path).isFile(); }
 
 bool decodesRunning() { return g_decoding.load() > 0; }
+
+void setAllocator(Allocator allocator) { g_allocator.store(allocator); }
+
+QImage allocate(QSize size) {
+    if (const Allocator allocator = g_allocator.load())
+        return allocator(size);
+    return QImage(size, QImage::Format_RGB32);
+}
 
 struct Source::Waiting {
     QSize size;

@@ -1,5 +1,6 @@
 #include "platform/drawing/pictureHeif.h"
 
+#include "platform/drawing/picture.h"
 #include "platform/drawing/pictureShrink.h"
 
 #include <libheif/heif.h>
@@ -122,7 +123,7 @@ std::optional<QImage> read(const QByteArray& data, QSize size, qint64 maxPixels)
         // Shrunk from the library's rows into the picture at size, where red and blue then
         // change places: the shrink keeps each byte's place, and the shrunk picture is far
         // smaller than the decoded one.
-        QImage out(size, QImage::Format_RGB32);
+        QImage out = allocate(size);
         if (out.isNull())
             return std::nullopt;
         shrinkInBands(plane, stride, stored, out);

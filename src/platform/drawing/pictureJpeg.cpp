@@ -1,5 +1,6 @@
 #include "platform/drawing/pictureJpeg.h"
 
+#include "platform/drawing/picture.h"
 #include "platform/drawing/pictureShrink.h"
 
 #include <QIODevice>
@@ -98,7 +99,7 @@ Outcome decode(jpeg_decompress_struct& info, Errors& errors, Input& input, QSize
     jpeg_start_decompress(&info);
     if (info.output_components != 4)
         return Outcome::NotMine;
-    out = QImage(size, QImage::Format_RGB32);
+    out = allocate(size);
     if (out.isNull())
         return Outcome::Refused;
     const int batch = std::max(1, info.rec_outbuf_height);
