@@ -193,7 +193,7 @@ done
 if [ "${FLOORBENCH_CALLGRIND:-1}" != 0 ]; then
     for size in $sizes; do
         for mode in floor animation picture; do
-            "$top/bench/framecost.sh" "$build" "$size" "$callgrind_seconds" "$mode" >>"$work/callgrind" ||
+            FRAMECOST_POINTER=$pointer "$top/bench/framecost.sh" "$build" "$size" "$callgrind_seconds" "$mode" >>"$work/callgrind" ||
                 echo "$size $mode: callgrind failed" >>"$work/callgrind"
         done
     done

@@ -7,6 +7,8 @@
 # merged, and the image requests that carry pixels to the X server.
 # Run on demand after a build:  bench/framecost.sh [build-dir] [WxH] [seconds] [mode]
 # FRAMECOST_KEEP=folder keeps the callgrind files there for callgrind_annotate.
+# FRAMECOST_POINTER: where the pointer rests while counting, as in bench/floorbench.sh: corner
+# (the bottom right pixel, the default), centre, or none (left where the mode's click was).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
@@ -14,6 +16,8 @@ size=${2:-1920x1080}
 seconds=${3:-20}
 mode=${4:-animation}
 case $mode in animation | picture | floor) ;; *) echo "framecost: unknown mode $mode" >&2; exit 2 ;; esac
+pointer=${FRAMECOST_POINTER:-corner}
+case $pointer in corner | centre | none) ;; *) echo "framecost: FRAMECOST_POINTER is corner, centre or none" >&2; exit 2 ;; esac
 w=${size%x*}; h=${size#*x}
 source "$top/tests/e2e/lib.sh"
 source "$top/bench/measure.sh"
@@ -61,6 +65,12 @@ else
     fi
     sleep 2
 fi
+# The X server draws its cursor in software: where it rests decides what a step costs it.
+case $pointer in
+corner) xdotool mousemove $((w - 1)) $((h - 1)) ;;
+centre) xdotool mousemove $((w / 2)) $((h / 2)) ;;
+esac
+sleep 1
 
 callgrind_control -i on "$xvfb_pid" >/dev/null 2>&1
 callgrind_control -i on "$app_pid" >/dev/null 2>&1
