@@ -16,8 +16,9 @@ mode=${4:-picture}
 case $mode in animation | picture | floor) ;; *) echo "waylandframecost: unknown mode $mode" >&2; exit 2 ;; esac
 w=${size%x*} h=${size#*x}
 source "$top/tests/e2e/sway_session.sh"
-source "$top/bench/lib.sh"
-need_tools waylandframecost convert python3 valgrind callgrind_control
+source "$top/tests/e2e/lib.sh"
+source "$top/bench/measure.sh"
+need_tools "scripts/setup installs it" convert python3 valgrind callgrind_control
 if missing=$(sway_missing); then
     echo "waylandframecost: $missing is missing (scripts/setup installs it)" >&2
     exit 1
