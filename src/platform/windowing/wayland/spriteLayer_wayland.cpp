@@ -42,6 +42,13 @@ using Inks = std::array<QRect, kMaxSprites>;
 // next to each other whose joining adds the least area are joined, until few enough are left.
 constexpr int kDamageBoxes = 16;
 
+// Whether two rectangles that are not empty share a pixel; QRect's own is not inlined, and a
+// step asks rectangles times sprites times.
+bool meet(const QRect& a, const QRect& b) {
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() &&
+           b.top() <= a.bottom();
+}
+
 int coarseDamage(const QRegion& fine, const QRect& within, std::array<QRect, 64>& out) {
     int n = 0;
     // QRegion's rectangles come by top, then left.
@@ -406,10 +413,10 @@ private:
             bool alone = true;
             for (int k = 0; k < m_count && alone; ++k) {
                 const QRect& ink = inks[k];
-                if (ink.isEmpty() || !ink.intersects(r))
+                if (ink.isEmpty() || !meet(ink, r))
                     continue;
                 for (int j = 0; j < n && alone; ++j)
-                    alone = !inks[in[j]].intersects(ink);
+                    alone = !meet(inks[in[j]], ink);
                 alone = alone && !composed(k).isNull();
                 in[n++] = k;
             }
