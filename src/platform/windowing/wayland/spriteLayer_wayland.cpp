@@ -42,6 +42,19 @@ using Inks = std::array<QRect, kMaxSprites>;
 // next to each other whose joining adds the least area are joined, until few enough are left.
 constexpr int kDamageBoxes = 16;
 
+// Whether two rectangles that are not empty share a pixel; QRect's own is not inlined, and a
+// step asks rectangles times sprites times.
+bool meet(const QRect& a, const QRect& b) {
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() &&
+           b.top() <= a.bottom();
+}
+
+// The box around two rectangles that are not empty; inline, as meet().
+QRect join(const QRect& a, const QRect& b) {
+    return QRect(QPoint(std::min(a.left(), b.left()), std::min(a.top(), b.top())),
+                 QPoint(std::max(a.right(), b.right()), std::max(a.bottom(), b.bottom())));
+}
+
 int coarseDamage(const QRegion& fine, const QRect& within, std::array<QRect, 64>& out) {
     int n = 0;
     // QRegion's rectangles come by top, then left.
@@ -50,11 +63,11 @@ int coarseDamage(const QRegion& fine, const QRect& within, std::array<QRect, 64>
         if (r.isEmpty())
             continue;
         if (n > 0 && r.top() <= out[n - 1].bottom()) {
-            out[n - 1] |= r;
+            out[n - 1] = join(out[n - 1], r);
             continue;
         }
         if (n == int(out.size())) {
-            out[n - 1] |= r;
+            out[n - 1] = join(out[n - 1], r);
             continue;
         }
         out[n++] = r;
@@ -64,7 +77,7 @@ int coarseDamage(const QRegion& fine, const QRect& within, std::array<QRect, 64>
     int m = 0;
     for (int k = 0; k < n; ++k) {
         if (m > 0 && out[k].top() <= out[m - 1].bottom())
-            out[m - 1] |= out[k];
+            out[m - 1] = join(out[m - 1], out[k]);
         else
             out[m++] = out[k];
     }
@@ -73,13 +86,13 @@ int coarseDamage(const QRegion& fine, const QRect& within, std::array<QRect, 64>
         int best = 0;
         qint64 bestCost = std::numeric_limits<qint64>::max();
         for (int k = 0; k + 1 < n; ++k) {
-            const qint64 cost = area(out[k] | out[k + 1]) - area(out[k]) - area(out[k + 1]);
+            const qint64 cost = area(join(out[k], out[k + 1])) - area(out[k]) - area(out[k + 1]);
             if (cost < bestCost) {
                 bestCost = cost;
                 best = k;
             }
         }
-        out[best] |= out[best + 1];
+        out[best] = join(out[best], out[best + 1]);
         for (int k = best + 1; k + 1 < n; ++k)
             out[k] = out[k + 1];
         --n;
@@ -406,10 +419,10 @@ private:
             bool alone = true;
             for (int k = 0; k < m_count && alone; ++k) {
                 const QRect& ink = inks[k];
-                if (ink.isEmpty() || !ink.intersects(r))
+                if (ink.isEmpty() || !meet(ink, r))
                     continue;
                 for (int j = 0; j < n && alone; ++j)
-                    alone = !inks[in[j]].intersects(ink);
+                    alone = !meet(inks[in[j]], ink);
                 alone = alone && !composed(k).isNull();
                 in[n++] = k;
             }
