@@ -6,7 +6,8 @@
 # the screen covered (both probes no longer what they were), exec to the picture painted, and the
 # picture's decode alone (bench/decodealone: Qt's JPEG reader at the scale the program decodes
 # at, libheif to RGBA, Qt's PNG reader at the picture's size; for the JPEGs also djpeg at that
-# scale), measured in the same run. Then the peak once the text band command has
+# scale), measured in the same run: the median of RUNS decodes in one process, and of the first
+# decodes of RUNS processes. Then the peak once the text band command has
 # rescaled the picture, and the peak when the photograph is chosen in the dialog instead of at
 # start. Times and peaks are the median of RUNS starts (default 5).
 # Run on demand after a build:  bench/picturebench.sh [build-dir] [runs]
@@ -80,6 +81,9 @@ for size in 1920x1080 3840x2160; do
             app_pid=
         done
         decode=$("$build/bench/decodealone" "$work/$picture" "$w" "$h" "$runs")
+        # The program decodes once, in a process of its own: the library's first decode there
+        # (its set-up, fresh buffers) is its floor, as djpeg's is.
+        first=$(for _ in $(seq "$runs"); do "$build/bench/decodealone" "$work/$picture" "$w" "$h" 1 2>/dev/null; done | median)
         djpeg_ms=
         if [ "${picture##*.}" = jpg ]; then
             # libjpeg's own tool at the same eighth, the file read whole and the pixels thrown away.
@@ -92,7 +96,8 @@ for size in 1920x1080 3840x2160; do
             djpeg_ms=", djpeg -scale $eighths/8 $(cat "$work/djpeg") ms"
         fi
         echo "== $size, $picture: covered after $(median <"$work/covered") ms," \
-            "painted after $(median <"$work/times") ms (its decode alone $decode ms$djpeg_ms)," \
+            "painted after $(median <"$work/times") ms (its decode alone $decode ms," \
+            "the first in a fresh process $first ms$djpeg_ms)," \
             "VmHWM $(median <"$work/peaks") MB at start, $(median <"$work/bandpeaks") MB after the band command"
     done
 

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -71,11 +74,72 @@ void skipInput(j_decompress_ptr info, long count) {
 // Warnings (corrupt data the library reads past) are said nowhere, as Qt's reader does.
 void said(j_common_ptr) {}
 
-// What the library's errors may jump over holds nothing that needs destroying: the buffers are
-// the caller's, and so is the library's state, destroyed whether made or not.
+// The decoded rows shrunk on a thread of their own while the next are decoded (the shrink takes
+// a fifth of the decode's time at a 4K screen's size): a ring of rows between the two.
+struct Rows {
+    static constexpr int kSlots = 32;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<quint32> ring;
+    size_t width = 0;
+    qint64 decoded = 0, shrunk = 0; // rows so far
+    bool finished = false;          // no more rows come
+    RowShrink* shrink = nullptr;
+    std::thread worker;
+
+    JSAMPROW slot(qint64 row) {
+        return reinterpret_cast<JSAMPROW>(ring.data() + size_t(row % kSlots) * width);
+    }
+    void start(size_t rowWidth, RowShrink* into) {
+        width = rowWidth;
+        ring.resize(width * kSlots);
+        shrink = into;
+        worker = std::thread([this] { run(); });
+    }
+    void run() {
+        std::unique_lock held(lock);
+        for (;;) {
+            changed.wait(held, [this] { return decoded > shrunk || finished; });
+            if (decoded == shrunk)
+                return;
+            const qint64 from = shrunk, to = decoded;
+            held.unlock();
+            for (qint64 r = from; r < to; ++r)
+                shrink->add(reinterpret_cast<const quint32*>(slot(r)));
+            held.lock();
+            shrunk = to;
+            changed.notify_all();
+        }
+    }
+    // Room for count more rows.
+    void waitForRoom(int count) {
+        std::unique_lock held(lock);
+        changed.wait(held, [&] { return kSlots - (decoded - shrunk) >= count; });
+    }
+    void add(int count) {
+        {
+            const std::lock_guard held(lock);
+            decoded += count;
+        }
+        changed.notify_all();
+    }
+    // Every row decoded is shrunk once this returns.
+    void stop() {
+        {
+            const std::lock_guard held(lock);
+            finished = true;
+        }
+        changed.notify_all();
+        if (worker.joinable())
+            worker.join();
+    }
+};
+
+// What the library's errors may jump over holds nothing that needs destroying: the buffers and
+// the shrinking thread are the caller's, and so is the library's state, destroyed whether made
+// or not; no lock is held while the library runs.
 Outcome decode(jpeg_decompress_struct& info, Errors& errors, Input& input, QSize size, QImage& out,
-               std::vector<quint32>& rows, std::vector<JSAMPROW>& pointers,
-               std::unique_ptr<RowShrink>& shrink) {
+               Rows& rows, std::vector<JSAMPROW>& pointers, std::unique_ptr<RowShrink>& shrink) {
     if (setjmp(errors.jump))
         return Outcome::Refused;
     jpeg_create_decompress(&info);
@@ -102,20 +166,20 @@ Outcome decode(jpeg_decompress_struct& info, Errors& errors, Input& input, QSize
     out = allocate(size);
     if (out.isNull())
         return Outcome::Refused;
-    const int batch = std::max(1, info.rec_outbuf_height);
-    rows.resize(size_t(decoded.width()) * size_t(batch));
+    const int batch = std::clamp(info.rec_outbuf_height, 1, Rows::kSlots);
     pointers.resize(size_t(batch));
-    for (int i = 0; i < batch; ++i)
-        pointers[size_t(i)] =
-            reinterpret_cast<JSAMPROW>(rows.data() + size_t(i) * size_t(decoded.width()));
     shrink = std::make_unique<RowShrink>(decoded, size, reinterpret_cast<quint32*>(out.bits()));
+    rows.start(size_t(decoded.width()), shrink.get());
     while (info.output_scanline < info.output_height) {
+        rows.waitForRoom(batch);
+        for (int i = 0; i < batch; ++i)
+            pointers[size_t(i)] = rows.slot(rows.decoded + i);
         const JDIMENSION got = jpeg_read_scanlines(&info, pointers.data(), JDIMENSION(batch));
         if (got == 0)
             return Outcome::Refused;
-        for (JDIMENSION i = 0; i < got; ++i)
-            shrink->add(reinterpret_cast<const quint32*>(pointers[i]));
+        rows.add(int(got));
     }
+    rows.stop();
     return shrink->done() ? Outcome::Read : Outcome::Refused;
 }
 
@@ -137,10 +201,11 @@ Outcome readShrunk(QIODevice& file, QSize size, QImage& out) {
     input.manager.skip_input_data = skipInput;
     input.manager.resync_to_restart = jpeg_resync_to_restart;
     input.manager.term_source = termSource;
-    std::vector<quint32> rows;
+    Rows rows;
     std::vector<JSAMPROW> pointers;
     std::unique_ptr<RowShrink> shrink;
     const Outcome outcome = decode(info, errors, input, size, out, rows, pointers, shrink);
+    rows.stop();
     jpeg_destroy_decompress(&info);
     if (outcome != Outcome::Read)
         out = QImage();

@@ -31,22 +31,16 @@ namespace {
 // How much of a picture goes to the server at a time through shared memory.
 constexpr std::size_t kStripBytes = 256 << 10;
 
-// A pixmap in the X server, freed with its last owner. One made on a shared memory segment
-// keeps the picture there, which is then its pixels.
+// A pixmap in the X server, freed with its last owner.
 struct Pixmap {
     Pixmap(xcb_connection_t* connection, QSize pixmapSize)
         : c(connection), id(xcb_generate_id(connection)), size(pixmapSize) {}
     xcb_connection_t* c;
     xcb_pixmap_t id;
     QSize size;
-    xcb_shm_seg_t segment = 0;
-    QImage pixels;
     ~Pixmap() {
-        if (qGuiApp) {
+        if (qGuiApp)
             xcb_free_pixmap(c, id);
-            if (segment)
-                xcb_shm_detach(c, segment);
-        }
     }
 };
 
@@ -144,12 +138,6 @@ public:
         m_maxRequestBytes = std::size_t(xcb_get_maximum_request_length(c)) * 4;
         const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
         m_shm = shm && shm->present;
-        if (m_shm) {
-            auto* version = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
-            m_shmPixmaps = version && version->shared_pixmaps &&
-                           version->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
-            std::free(version);
-        }
         m_gc = xcb_generate_id(c);
         // No exposure events for copies: nothing waits for them.
         const uint32_t values[] = {0};
@@ -437,35 +425,31 @@ private:
         return pix;
     }
 
-    // A picture decoded into a segment of its own becomes the pixmap's pixels, or is put there
-    // whole in one request; nullptr where it was not decoded so or the server cannot attach it.
+    // A picture decoded into a segment of its own goes to the server whole in one request, not
+    // copied through strips; nullptr where it was not decoded so or the server cannot attach
+    // it. (Made the pixmap's own pixels instead, it would stay in the program's memory too, and
+    // paint no sooner: the server then reads it in when it first draws from it.)
     std::shared_ptr<Pixmap> fromSegment(const QImage& held) {
         const int id = sharedSegment(held);
         if (id < 0 || !m_shm || held.bytesPerLine() != held.width() * 4)
             return nullptr;
         const xcb_shm_seg_t seg = xcb_generate_id(m_c);
         if (xcb_generic_error_t* error =
-                xcb_request_check(m_c, xcb_shm_attach_checked(m_c, seg, std::uint32_t(id), 0))) {
+                xcb_request_check(m_c, xcb_shm_attach_checked(m_c, seg, std::uint32_t(id), 1))) {
             std::free(error);
             return nullptr;
         }
         const QSize size = held.size();
         auto pix = std::make_shared<Pixmap>(m_c, size);
-        if (m_shmPixmaps) {
-            xcb_shm_create_pixmap(m_c, pix->id, m_root, uint16_t(size.width()),
-                                  uint16_t(size.height()), m_depth, seg, 0);
-            pix->segment = seg;
-            pix->pixels = held;
-        } else {
-            xcb_create_pixmap(m_c, m_depth, pix->id, m_root, uint16_t(size.width()),
-                              uint16_t(size.height()));
-            xcb_shm_put_image(m_c, pix->id, m_gc, uint16_t(size.width()), uint16_t(size.height()),
-                              0, 0, uint16_t(size.width()), uint16_t(size.height()), 0, 0, m_depth,
-                              XCB_IMAGE_FORMAT_Z_PIXMAP, 0, seg, 0);
-            // The server has read the segment once it answers a request sent after it.
-            std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-            xcb_shm_detach(m_c, seg);
-        }
+        xcb_create_pixmap(m_c, m_depth, pix->id, m_root, uint16_t(size.width()),
+                          uint16_t(size.height()));
+        xcb_shm_put_image(m_c, pix->id, m_gc, uint16_t(size.width()), uint16_t(size.height()), 0, 0,
+                          uint16_t(size.width()), uint16_t(size.height()), 0, 0, m_depth,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0, seg, 0);
+        // The server has read the segment once it answers a request sent after it; the
+        // picture's memory goes once the program lets it go.
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        xcb_shm_detach(m_c, seg);
         xcb_flush(m_c);
         return pix;
     }
@@ -591,7 +575,6 @@ private:
     std::size_t m_maxRequestBytes = 262144;
     bool m_fits = false;
     bool m_shm = false;
-    bool m_shmPixmaps = false;
     bool m_opaque = true;
     std::shared_ptr<picture::Source> m_source;
     std::shared_ptr<Pixmap> m_heldPix;
