@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <qpa/qplatformscreen.h>
 #include <qpa/qplatformwindow.h>
 #include <set>
@@ -378,126 +379,194 @@ private:
         return own;
     }
 
-    // Puts the covers above every other window and beneath the program's own (dialogs, menus,
-    // GTK's file chooser). The covers are the only windows here whose place no window manager
-    // takes over, so they are what moves: just above the highest window that must lie beneath
-    // them. A window of another program that covers a whole monitor without the window
-    // manager (a screen locker's, a screensaver's) stays above them.
-    void restack() {
-        std::set<xcb_window_t> covers;
+    // The children of the root that hold the covers shown now, the monitors those take, and the
+    // children that hold the program's windows, each with the window it holds.
+    struct Ours {
+        std::set<xcb_window_t> coverFrames;
         std::vector<QRect> coverRects;
+        std::map<xcb_window_t, xcb_window_t> qtFrames;
+    };
+
+    // Nothing when no cover is shown.
+    Ours ourWindows() {
+        Ours ours;
         for (const auto& c : m_covers)
             if (c && c->isVisible()) {
-                covers.insert(frameOf(xcb_window_t(c->winId())));
-                coverRects.push_back(nativeGeometry(c));
+                ours.coverFrames.insert(frameOf(xcb_window_t(c->winId())));
+                ours.coverRects.push_back(nativeGeometry(c));
             }
-        if (covers.empty())
-            return;
-        std::map<xcb_window_t, xcb_window_t> qtFrames;
-        for (xcb_window_t w : ownWindows())
-            qtFrames[frameOf(w)] = w;
+        if (!ours.coverFrames.empty())
+            ours.qtFrames = framesOf(ownWindows());
+        return ours;
+    }
 
+    // The children of the root that hold windows, with the window each holds.
+    std::map<xcb_window_t, xcb_window_t> framesOf(const std::set<xcb_window_t>& windows) {
+        std::map<xcb_window_t, xcb_window_t> frames;
+        for (xcb_window_t w : windows)
+            frames[frameOf(w)] = w;
+        return frames;
+    }
+
+    // The children of the root, bottom to top; none when the server gives no tree.
+    std::optional<std::vector<xcb_window_t>> rootChildren() {
         Reply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_root), nullptr));
         if (!tree)
-            return;
+            return std::nullopt;
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        const int count = xcb_query_tree_children_length(tree.get());
+        return std::vector<xcb_window_t>(children,
+                                         children + xcb_query_tree_children_length(tree.get()));
+    }
 
-        // Every request first, then the replies: one round trip for all the windows.
+    // What a child of the root is to the covers. Beneath: another program's window that they
+    // must hide. Other: one that need not lie beneath them (unmapped, beside them, or another
+    // program's override-redirect window over a whole cover, as a screen locker's is).
+    enum Kind { Other, Cover, Own, Beneath };
+
+    // Each child of the root by its kind. Every request first, then the replies: one round
+    // trip for all the windows. The program's managed windows go into dialogs, by client,
+    // with their frame's rectangle.
+    std::vector<Kind> classify(const std::vector<xcb_window_t>& children, const Ours& ours,
+                               std::map<xcb_window_t, QRect>& dialogs) {
         struct Child {
             xcb_get_window_attributes_cookie_t attributes;
             xcb_get_geometry_cookie_t geometry;
         };
         std::vector<Child> asked;
-        asked.reserve(std::size_t(count));
-        for (int i = 0; i < count; ++i)
-            asked.push_back(
-                {xcb_get_window_attributes(m_c, children[i]), xcb_get_geometry(m_c, children[i])});
-        enum Kind { Other, Cover, Own, Beneath };
-        std::map<xcb_window_t, QRect> dialogs; // by client, the frame's rectangle
-        std::vector<Kind> kinds(std::size_t(count), Other);
-        for (int i = 0; i < count; ++i) {
+        asked.reserve(children.size());
+        for (xcb_window_t w : children)
+            asked.push_back({xcb_get_window_attributes(m_c, w), xcb_get_geometry(m_c, w)});
+        std::vector<Kind> kinds(children.size(), Other);
+        for (std::size_t i = 0; i < children.size(); ++i) {
             Reply<xcb_get_window_attributes_reply_t> attr(
                 xcb_get_window_attributes_reply(m_c, asked[i].attributes, nullptr));
             Reply<xcb_get_geometry_reply_t> geo(
                 xcb_get_geometry_reply(m_c, asked[i].geometry, nullptr));
-            if (covers.count(children[i])) {
-                kinds[i] = Cover;
-                continue;
-            }
-            if (!attr || !geo || attr->map_state != XCB_MAP_STATE_VIEWABLE ||
-                attr->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
-                continue;
-            const QRect r(geo->x, geo->y, geo->width + 2 * geo->border_width,
-                          geo->height + 2 * geo->border_width);
-            if (std::none_of(coverRects.begin(), coverRects.end(),
-                             [&](const QRect& c) { return c.intersects(r); }))
-                continue;
-            if (const xcb_window_t client = ownClient(children[i], qtFrames)) {
-                kinds[i] = Own;
-                // Managed: in a frame (some window managers' frames are override-redirect
-                // themselves, as i3's are), or without one where none reparents. A menu is
-                // override-redirect and its own frame.
-                if (client != children[i] || !attr->override_redirect)
-                    dialogs[client] = r;
-            } else if (!attr->override_redirect ||
-                       std::none_of(coverRects.begin(), coverRects.end(),
-                                    [&](const QRect& c) { return r.contains(c); }))
-                kinds[i] = Beneath;
+            kinds[i] = kindOf(children[i], attr.get(), geo.get(), ours, dialogs);
         }
-        activateNew(dialogs);
-        int highestBeneath = -1, lowestCover = count, highestCover = -1;
+        return kinds;
+    }
+
+    Kind kindOf(xcb_window_t child, const xcb_get_window_attributes_reply_t* attr,
+                const xcb_get_geometry_reply_t* geo, const Ours& ours,
+                std::map<xcb_window_t, QRect>& dialogs) {
+        if (ours.coverFrames.count(child))
+            return Cover;
+        if (!attr || !geo || attr->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attr->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+            return Other;
+        const QRect r(geo->x, geo->y, geo->width + 2 * geo->border_width,
+                      geo->height + 2 * geo->border_width);
+        const std::vector<QRect>& covers = ours.coverRects;
+        if (std::none_of(covers.begin(), covers.end(),
+                         [&](const QRect& c) { return c.intersects(r); }))
+            return Other;
+        if (const xcb_window_t client = ownClient(child, ours.qtFrames)) {
+            // Managed: in a frame (some window managers' frames are override-redirect
+            // themselves, as i3's are), or without one where none reparents. A menu is
+            // override-redirect and its own frame.
+            if (client != child || !attr->override_redirect)
+                dialogs[client] = r;
+            return Own;
+        }
+        if (!attr->override_redirect || std::none_of(covers.begin(), covers.end(),
+                                                     [&](const QRect& c) { return r.contains(c); }))
+            return Beneath;
+        return Other;
+    }
+
+    // Where the covers stand among the children of the root (by their index, bottom to top),
+    // and what is out of place.
+    struct Order {
+        bool anyCover = false;
+        int highestBeneath = -1;
+        int lowestOwn = -1;     // the lowest own window above every window that must lie beneath
+        bool coverLow = false;  // a cover below a window that must lie beneath the covers
+        bool coverHigh = false; // a cover above that lowest own window
+        // Own windows below a window that must lie beneath the covers: the window manager is
+        // asked to raise them, and the covers go above that window all the same.
+        bool ownHidden = false;
+
+        bool outOfPlace() const { return anyCover && (coverLow || coverHigh || ownHidden); }
+    };
+
+    static Order orderOf(const std::vector<Kind>& kinds) {
+        const int count = int(kinds.size());
+        Order o;
+        int lowestCover = count, highestCover = -1;
         for (int i = 0; i < count; ++i) {
             if (kinds[i] == Beneath)
-                highestBeneath = i;
+                o.highestBeneath = i;
             if (kinds[i] == Cover) {
                 lowestCover = std::min(lowestCover, i);
                 highestCover = i;
             }
         }
-        if (highestCover < 0)
-            return;
-        // The lowest of the program's own windows above every window that must lie beneath.
-        int lowestOwn = -1;
-        for (int i = highestBeneath + 1; i < count && lowestOwn < 0; ++i)
+        o.anyCover = highestCover >= 0;
+        for (int i = o.highestBeneath + 1; i < count && o.lowestOwn < 0; ++i)
             if (kinds[i] == Own)
-                lowestOwn = i;
-        // Own windows below a window that must lie beneath the covers: the window manager is
-        // asked to raise them, and the covers go above that window all the same.
-        bool ownHidden = false;
-        for (int i = 0; i < highestBeneath; ++i)
-            ownHidden = ownHidden || kinds[i] == Own;
-        const bool coverLow = lowestCover < highestBeneath;
-        const bool coverHigh = lowestOwn >= 0 && highestCover > lowestOwn;
-        if (!coverLow && !coverHigh && !ownHidden)
+                o.lowestOwn = i;
+        for (int i = 0; i < o.highestBeneath; ++i)
+            o.ownHidden = o.ownHidden || kinds[i] == Own;
+        o.coverLow = lowestCover < o.highestBeneath;
+        o.coverHigh = o.lowestOwn >= 0 && highestCover > o.lowestOwn;
+        return o;
+    }
+
+    // The covers go just above the highest window that must lie beneath them, else just below
+    // the lowest of the program's own, else on top.
+    void moveCovers(const Order& o, const std::vector<xcb_window_t>& children,
+                    const std::set<xcb_window_t>& coverFrames) {
+        if (!o.coverLow && !o.coverHigh)
             return;
-        pace();
-        std::uint32_t values[2];
-        std::uint16_t mask = XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE;
-        if (highestBeneath >= 0) {
-            values[0] = children[highestBeneath];
-            values[1] = XCB_STACK_MODE_ABOVE;
-        } else if (lowestOwn >= 0) {
-            values[0] = children[lowestOwn];
-            values[1] = XCB_STACK_MODE_BELOW;
-        } else {
-            mask = XCB_CONFIG_WINDOW_STACK_MODE;
-            values[0] = XCB_STACK_MODE_ABOVE;
-        }
-        if ((coverLow || coverHigh) && m_overrideRedirect) {
-            for (xcb_window_t c : covers)
-                if (c != values[0])
-                    xcb_configure_window(m_c, c, mask, values);
-        } else if (coverLow || coverHigh) {
+        if (!m_overrideRedirect) {
             // A request the compositor carries out as it sees fit.
             const std::uint32_t top = XCB_STACK_MODE_ABOVE;
             for (const auto& c : m_covers)
                 if (c && c->isVisible())
                     xcb_configure_window(m_c, xcb_window_t(c->winId()),
                                          XCB_CONFIG_WINDOW_STACK_MODE, &top);
+            return;
         }
-        if (ownHidden)
+        std::uint32_t values[2];
+        std::uint16_t mask = XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE;
+        if (o.highestBeneath >= 0) {
+            values[0] = children[std::size_t(o.highestBeneath)];
+            values[1] = XCB_STACK_MODE_ABOVE;
+        } else if (o.lowestOwn >= 0) {
+            values[0] = children[std::size_t(o.lowestOwn)];
+            values[1] = XCB_STACK_MODE_BELOW;
+        } else {
+            mask = XCB_CONFIG_WINDOW_STACK_MODE;
+            values[0] = XCB_STACK_MODE_ABOVE;
+        }
+        for (xcb_window_t c : coverFrames)
+            if (c != values[0])
+                xcb_configure_window(m_c, c, mask, values);
+    }
+
+    // Puts the covers above every other window and beneath the program's own (dialogs, menus,
+    // GTK's file chooser). The covers are the only windows here whose place no window manager
+    // takes over, so they are what moves: just above the highest window that must lie beneath
+    // them. A window of another program that covers a whole monitor without the window
+    // manager (a screen locker's, a screensaver's) stays above them.
+    void restack() {
+        const Ours ours = ourWindows();
+        if (ours.coverFrames.empty())
+            return;
+        const std::optional<std::vector<xcb_window_t>> children = rootChildren();
+        if (!children)
+            return;
+        std::map<xcb_window_t, QRect> dialogs;
+        const std::vector<Kind> kinds = classify(*children, ours, dialogs);
+        activateNew(dialogs);
+        const Order o = orderOf(kinds);
+        if (!o.outOfPlace())
+            return;
+        pace();
+        moveCovers(o, *children, ours.coverFrames);
+        if (o.ownHidden)
             raiseOwnDialogs();
         m_focusCheck.start();
         xcb_flush(m_c);
@@ -611,9 +680,7 @@ private:
             return;
         if (reply->focus != XCB_WINDOW_NONE && reply->focus != m_root &&
             reply->focus != XCB_INPUT_FOCUS_POINTER_ROOT) {
-            std::map<xcb_window_t, xcb_window_t> qtFrames;
-            for (xcb_window_t w : ours)
-                qtFrames[frameOf(w)] = w;
+            const std::map<xcb_window_t, xcb_window_t> qtFrames = framesOf(ours);
             if (ownClient(frameOf(reply->focus), qtFrames))
                 return;
         }
