@@ -14,6 +14,7 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -72,14 +73,59 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+xcb_get_property_cookie_t askProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property,
+                                      xcb_atom_t type) {
+    return xcb_get_property(c, 0, w, property, type, 0, 4096);
+}
+
+// A property's 32-bit values; none when the window has no such property of that type.
+std::optional<std::vector<std::uint32_t>>
+values32(xcb_connection_t* c, xcb_get_property_cookie_t asked, xcb_atom_t type) {
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, asked, nullptr));
+    if (!reply || reply->format != 32 || reply->type != type)
+        return std::nullopt;
+    auto* data = static_cast<std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<std::uint32_t>(data, data + xcb_get_property_value_length(reply.get()) / 4);
+}
+
+// The same, empty when there is no such property.
+std::vector<std::uint32_t> cardinalsOf(xcb_connection_t* c, xcb_get_property_cookie_t asked,
+                                       xcb_atom_t type) {
+    return values32(c, asked, type).value_or(std::vector<std::uint32_t>());
+}
+
 std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property,
                                      xcb_atom_t type) {
-    Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, 4096), nullptr));
-    if (!reply || reply->format != 32 || reply->type != type)
-        return {};
-    auto* data = static_cast<std::uint32_t*>(xcb_get_property_value(reply.get()));
-    return {data, data + xcb_get_property_value_length(reply.get()) / 4};
+    return cardinalsOf(c, askProperty(c, w, property, type), type);
+}
+
+// A strip a client reserves along one edge of the root window: how deep it reaches in, and
+// the span along the edge it takes, first to last pixel.
+struct Reserved {
+    int depth = 0, start = 0, end = 0;
+};
+enum Edge { Left, Right, Top, Bottom };
+using Strut = std::array<Reserved, 4>; // by Edge
+
+// A client's struts from its _NET_WM_STRUT_PARTIAL (depths left, right, top, bottom, then each
+// edge's start and end), or else from the older _NET_WM_STRUT, which gives the depths only and
+// reserves whole edges of a root window of that size. None when it has neither.
+std::optional<Strut> parseStrut(const std::vector<std::uint32_t>& partial,
+                                const std::vector<std::uint32_t>& older, const QSize& root) {
+    std::array<std::uint32_t, 12> v;
+    if (partial.size() >= 12) {
+        std::copy_n(partial.begin(), 12, v.begin());
+    } else if (older.size() >= 4) {
+        const auto height = std::uint32_t(root.height() - 1);
+        const auto width = std::uint32_t(root.width() - 1);
+        v = {older[0], older[1], older[2], older[3], 0, height, 0, height, 0, width, 0, width};
+    } else {
+        return std::nullopt;
+    }
+    Strut strut;
+    for (std::size_t e = Left; e <= Bottom; ++e)
+        strut[e] = {int(v[e]), int(v[4 + 2 * e]), int(v[5 + 2 * e])};
+    return strut;
 }
 
 // Qt has no flag for _NET_WM_STATE_SKIP_TASKBAR. It merges the states already on an unmapped
@@ -225,28 +271,20 @@ private:
         for (const Strut& s : m_struts) {
             // Each strut reserves a strip along one edge of the root window; it takes from the
             // monitor only where the strip lies on it.
-            if (s.left &&
-                QRect(0, s.leftStart, s.left, s.leftEnd - s.leftStart + 1).intersects(monitor))
-                area.setLeft(std::max(area.left(), int(s.left)));
-            if (s.right &&
-                QRect(m_rootWidth - s.right, s.rightStart, s.right, s.rightEnd - s.rightStart + 1)
-                    .intersects(monitor))
-                area.setRight(std::min(area.right(), m_rootWidth - int(s.right) - 1));
-            if (s.top && QRect(s.topStart, 0, s.topEnd - s.topStart + 1, s.top).intersects(monitor))
-                area.setTop(std::max(area.top(), int(s.top)));
-            if (s.bottom && QRect(s.bottomStart, m_rootHeight - s.bottom,
-                                  s.bottomEnd - s.bottomStart + 1, s.bottom)
-                                .intersects(monitor))
-                area.setBottom(std::min(area.bottom(), m_rootHeight - int(s.bottom) - 1));
+            const Reserved &l = s[Left], &r = s[Right], &t = s[Top], &b = s[Bottom];
+            if (l.depth && QRect(0, l.start, l.depth, l.end - l.start + 1).intersects(monitor))
+                area.setLeft(std::max(area.left(), l.depth));
+            if (r.depth && QRect(m_rootWidth - r.depth, r.start, r.depth, r.end - r.start + 1)
+                               .intersects(monitor))
+                area.setRight(std::min(area.right(), m_rootWidth - r.depth - 1));
+            if (t.depth && QRect(t.start, 0, t.end - t.start + 1, t.depth).intersects(monitor))
+                area.setTop(std::max(area.top(), t.depth));
+            if (b.depth && QRect(b.start, m_rootHeight - b.depth, b.end - b.start + 1, b.depth)
+                               .intersects(monitor))
+                area.setBottom(std::min(area.bottom(), m_rootHeight - b.depth - 1));
         }
         return area;
     }
-
-    struct Strut {
-        int left = 0, right = 0, top = 0, bottom = 0;
-        int leftStart = 0, leftEnd = 0, rightStart = 0, rightEnd = 0;
-        int topStart = 0, topEnd = 0, bottomStart = 0, bottomEnd = 0;
-    };
 
     void readEvents() {
         while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) {
@@ -687,20 +725,18 @@ private:
         focus(cover);
     }
 
-    void readStruts() {
-        m_strutsKnown = true;
-        m_struts.clear();
+    // The root window's size, which the struts are measured against.
+    void readRootSize() {
         const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
         Reply<xcb_get_geometry_reply_t> root(
             xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, m_root), nullptr));
         m_rootWidth = root ? root->width : s->width_in_pixels;
         m_rootHeight = root ? root->height : s->height_in_pixels;
-        Reply<xcb_get_property_reply_t> list(xcb_get_property_reply(
-            m_c, xcb_get_property(m_c, 0, m_root, m_clientList, XCB_ATOM_WINDOW, 0, 4096),
-            nullptr));
-        m_strutsExplainWorkArea = false;
-        m_announced = {};
-        // One rectangle per virtual desktop; the current one's counts.
+    }
+
+    // The work area the window manager announces for the current virtual desktop (it gives one
+    // rectangle per desktop); none when it announces none.
+    QRect announcedWorkArea() {
         const std::vector<std::uint32_t> announced =
             cardinals(m_c, m_root, m_workArea, XCB_ATOM_CARDINAL);
         const std::vector<std::uint32_t> current =
@@ -708,42 +744,49 @@ private:
         std::size_t at = current.empty() ? 0 : 4 * std::size_t(current[0]);
         if (at + 4 > announced.size())
             at = 0;
-        if (announced.size() >= at + 4)
-            m_announced = QRect(int(announced[at]), int(announced[at + 1]), int(announced[at + 2]),
-                                int(announced[at + 3]));
-        if (!list || list->type != XCB_ATOM_WINDOW || list->format != 32)
-            return;
-        auto* ids = static_cast<xcb_window_t*>(xcb_get_property_value(list.get()));
-        const int n = xcb_get_property_value_length(list.get()) / 4;
-        for (int i = 0; i < n; ++i) {
-            std::vector<std::uint32_t> v =
-                cardinals(m_c, ids[i], m_strutPartial, XCB_ATOM_CARDINAL);
-            if (v.size() < 12) {
-                // The older form reserves whole edges.
-                v = cardinals(m_c, ids[i], m_strut, XCB_ATOM_CARDINAL);
-                if (v.size() < 4)
-                    continue;
-                v.resize(12, 0);
-                v[4] = v[6] = 0;
-                v[5] = v[7] = std::uint32_t(m_rootHeight - 1);
-                v[8] = v[10] = 0;
-                v[9] = v[11] = std::uint32_t(m_rootWidth - 1);
-            }
-            Strut st;
-            st.left = int(v[0]);
-            st.right = int(v[1]);
-            st.top = int(v[2]);
-            st.bottom = int(v[3]);
-            st.leftStart = int(v[4]);
-            st.leftEnd = int(v[5]);
-            st.rightStart = int(v[6]);
-            st.rightEnd = int(v[7]);
-            st.topStart = int(v[8]);
-            st.topEnd = int(v[9]);
-            st.bottomStart = int(v[10]);
-            st.bottomEnd = int(v[11]);
-            m_struts.push_back(st);
+        if (announced.size() < at + 4)
+            return {};
+        return QRect(int(announced[at]), int(announced[at + 1]), int(announced[at + 2]),
+                     int(announced[at + 3]));
+    }
+
+    // The struts of those clients that have any. Both properties are asked of every client
+    // first, then the replies read: one round trip for all (asking for the older one only where
+    // the newer is missing would take a second).
+    std::vector<Strut> strutsOf(const std::vector<std::uint32_t>& clients) {
+        struct Asked {
+            xcb_get_property_cookie_t partial, older;
+        };
+        std::vector<Asked> asked;
+        asked.reserve(clients.size());
+        for (xcb_window_t w : clients)
+            asked.push_back({askProperty(m_c, w, m_strutPartial, XCB_ATOM_CARDINAL),
+                             askProperty(m_c, w, m_strut, XCB_ATOM_CARDINAL)});
+        const QSize root(m_rootWidth, m_rootHeight);
+        std::vector<Strut> struts;
+        for (const Asked& a : asked) {
+            const std::vector<std::uint32_t> partial =
+                cardinalsOf(m_c, a.partial, XCB_ATOM_CARDINAL);
+            const std::vector<std::uint32_t> older = cardinalsOf(m_c, a.older, XCB_ATOM_CARDINAL);
+            if (const std::optional<Strut> strut = parseStrut(partial, older, root))
+                struts.push_back(*strut);
         }
+        return struts;
+    }
+
+    void readStruts() {
+        m_strutsKnown = true;
+        m_struts.clear();
+        readRootSize();
+        const xcb_get_property_cookie_t clientList =
+            askProperty(m_c, m_root, m_clientList, XCB_ATOM_WINDOW);
+        const std::optional<std::vector<std::uint32_t>> clients =
+            values32(m_c, clientList, XCB_ATOM_WINDOW);
+        m_strutsExplainWorkArea = false;
+        m_announced = announcedWorkArea();
+        if (!clients)
+            return;
+        m_struts = strutsOf(*clients);
         // Some window managers reserve room for panels of their own that are no clients with
         // struts (fluxbox's toolbar, icewm's taskbar). The struts are trusted only when they
         // account for the whole work area the manager announces; else Qt's share of it holds.
