@@ -14,9 +14,11 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <qpa/qplatformscreen.h>
 #include <qpa/qplatformwindow.h>
 #include <set>
@@ -71,14 +73,59 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+xcb_get_property_cookie_t askProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property,
+                                      xcb_atom_t type) {
+    return xcb_get_property(c, 0, w, property, type, 0, 4096);
+}
+
+// A property's 32-bit values; none when the window has no such property of that type.
+std::optional<std::vector<std::uint32_t>>
+values32(xcb_connection_t* c, xcb_get_property_cookie_t asked, xcb_atom_t type) {
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, asked, nullptr));
+    if (!reply || reply->format != 32 || reply->type != type)
+        return std::nullopt;
+    auto* data = static_cast<std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<std::uint32_t>(data, data + xcb_get_property_value_length(reply.get()) / 4);
+}
+
+// The same, empty when there is no such property.
+std::vector<std::uint32_t> cardinalsOf(xcb_connection_t* c, xcb_get_property_cookie_t asked,
+                                       xcb_atom_t type) {
+    return values32(c, asked, type).value_or(std::vector<std::uint32_t>());
+}
+
 std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property,
                                      xcb_atom_t type) {
-    Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, 4096), nullptr));
-    if (!reply || reply->format != 32 || reply->type != type)
-        return {};
-    auto* data = static_cast<std::uint32_t*>(xcb_get_property_value(reply.get()));
-    return {data, data + xcb_get_property_value_length(reply.get()) / 4};
+    return cardinalsOf(c, askProperty(c, w, property, type), type);
+}
+
+// A strip a client reserves along one edge of the root window: how deep it reaches in, and
+// the span along the edge it takes, first to last pixel.
+struct Reserved {
+    int depth = 0, start = 0, end = 0;
+};
+enum Edge { Left, Right, Top, Bottom };
+using Strut = std::array<Reserved, 4>; // by Edge
+
+// A client's struts from its _NET_WM_STRUT_PARTIAL (depths left, right, top, bottom, then each
+// edge's start and end), or else from the older _NET_WM_STRUT, which gives the depths only and
+// reserves whole edges of a root window of that size. None when it has neither.
+std::optional<Strut> parseStrut(const std::vector<std::uint32_t>& partial,
+                                const std::vector<std::uint32_t>& older, const QSize& root) {
+    std::array<std::uint32_t, 12> v;
+    if (partial.size() >= 12) {
+        std::copy_n(partial.begin(), 12, v.begin());
+    } else if (older.size() >= 4) {
+        const auto height = std::uint32_t(root.height() - 1);
+        const auto width = std::uint32_t(root.width() - 1);
+        v = {older[0], older[1], older[2], older[3], 0, height, 0, height, 0, width, 0, width};
+    } else {
+        return std::nullopt;
+    }
+    Strut strut;
+    for (std::size_t e = Left; e <= Bottom; ++e)
+        strut[e] = {int(v[e]), int(v[4 + 2 * e]), int(v[5 + 2 * e])};
+    return strut;
 }
 
 // Qt has no flag for _NET_WM_STATE_SKIP_TASKBAR. It merges the states already on an unmapped
@@ -224,28 +271,20 @@ private:
         for (const Strut& s : m_struts) {
             // Each strut reserves a strip along one edge of the root window; it takes from the
             // monitor only where the strip lies on it.
-            if (s.left &&
-                QRect(0, s.leftStart, s.left, s.leftEnd - s.leftStart + 1).intersects(monitor))
-                area.setLeft(std::max(area.left(), int(s.left)));
-            if (s.right &&
-                QRect(m_rootWidth - s.right, s.rightStart, s.right, s.rightEnd - s.rightStart + 1)
-                    .intersects(monitor))
-                area.setRight(std::min(area.right(), m_rootWidth - int(s.right) - 1));
-            if (s.top && QRect(s.topStart, 0, s.topEnd - s.topStart + 1, s.top).intersects(monitor))
-                area.setTop(std::max(area.top(), int(s.top)));
-            if (s.bottom && QRect(s.bottomStart, m_rootHeight - s.bottom,
-                                  s.bottomEnd - s.bottomStart + 1, s.bottom)
-                                .intersects(monitor))
-                area.setBottom(std::min(area.bottom(), m_rootHeight - int(s.bottom) - 1));
+            const Reserved &l = s[Left], &r = s[Right], &t = s[Top], &b = s[Bottom];
+            if (l.depth && QRect(0, l.start, l.depth, l.end - l.start + 1).intersects(monitor))
+                area.setLeft(std::max(area.left(), l.depth));
+            if (r.depth && QRect(m_rootWidth - r.depth, r.start, r.depth, r.end - r.start + 1)
+                               .intersects(monitor))
+                area.setRight(std::min(area.right(), m_rootWidth - r.depth - 1));
+            if (t.depth && QRect(t.start, 0, t.end - t.start + 1, t.depth).intersects(monitor))
+                area.setTop(std::max(area.top(), t.depth));
+            if (b.depth && QRect(b.start, m_rootHeight - b.depth, b.end - b.start + 1, b.depth)
+                               .intersects(monitor))
+                area.setBottom(std::min(area.bottom(), m_rootHeight - b.depth - 1));
         }
         return area;
     }
-
-    struct Strut {
-        int left = 0, right = 0, top = 0, bottom = 0;
-        int leftStart = 0, leftEnd = 0, rightStart = 0, rightEnd = 0;
-        int topStart = 0, topEnd = 0, bottomStart = 0, bottomEnd = 0;
-    };
 
     void readEvents() {
         while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) {
@@ -378,126 +417,194 @@ private:
         return own;
     }
 
-    // Puts the covers above every other window and beneath the program's own (dialogs, menus,
-    // GTK's file chooser). The covers are the only windows here whose place no window manager
-    // takes over, so they are what moves: just above the highest window that must lie beneath
-    // them. A window of another program that covers a whole monitor without the window
-    // manager (a screen locker's, a screensaver's) stays above them.
-    void restack() {
-        std::set<xcb_window_t> covers;
+    // The children of the root that hold the covers shown now, the monitors those take, and the
+    // children that hold the program's windows, each with the window it holds.
+    struct Ours {
+        std::set<xcb_window_t> coverFrames;
         std::vector<QRect> coverRects;
+        std::map<xcb_window_t, xcb_window_t> qtFrames;
+    };
+
+    // Nothing when no cover is shown.
+    Ours ourWindows() {
+        Ours ours;
         for (const auto& c : m_covers)
             if (c && c->isVisible()) {
-                covers.insert(frameOf(xcb_window_t(c->winId())));
-                coverRects.push_back(nativeGeometry(c));
+                ours.coverFrames.insert(frameOf(xcb_window_t(c->winId())));
+                ours.coverRects.push_back(nativeGeometry(c));
             }
-        if (covers.empty())
-            return;
-        std::map<xcb_window_t, xcb_window_t> qtFrames;
-        for (xcb_window_t w : ownWindows())
-            qtFrames[frameOf(w)] = w;
+        if (!ours.coverFrames.empty())
+            ours.qtFrames = framesOf(ownWindows());
+        return ours;
+    }
 
+    // The children of the root that hold windows, with the window each holds.
+    std::map<xcb_window_t, xcb_window_t> framesOf(const std::set<xcb_window_t>& windows) {
+        std::map<xcb_window_t, xcb_window_t> frames;
+        for (xcb_window_t w : windows)
+            frames[frameOf(w)] = w;
+        return frames;
+    }
+
+    // The children of the root, bottom to top; none when the server gives no tree.
+    std::optional<std::vector<xcb_window_t>> rootChildren() {
         Reply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_root), nullptr));
         if (!tree)
-            return;
+            return std::nullopt;
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        const int count = xcb_query_tree_children_length(tree.get());
+        return std::vector<xcb_window_t>(children,
+                                         children + xcb_query_tree_children_length(tree.get()));
+    }
 
-        // Every request first, then the replies: one round trip for all the windows.
+    // What a child of the root is to the covers. Beneath: another program's window that they
+    // must hide. Other: one that need not lie beneath them (unmapped, beside them, or another
+    // program's override-redirect window over a whole cover, as a screen locker's is).
+    enum Kind { Other, Cover, Own, Beneath };
+
+    // Each child of the root by its kind. Every request first, then the replies: one round
+    // trip for all the windows. The program's managed windows go into dialogs, by client,
+    // with their frame's rectangle.
+    std::vector<Kind> classify(const std::vector<xcb_window_t>& children, const Ours& ours,
+                               std::map<xcb_window_t, QRect>& dialogs) {
         struct Child {
             xcb_get_window_attributes_cookie_t attributes;
             xcb_get_geometry_cookie_t geometry;
         };
         std::vector<Child> asked;
-        asked.reserve(std::size_t(count));
-        for (int i = 0; i < count; ++i)
-            asked.push_back(
-                {xcb_get_window_attributes(m_c, children[i]), xcb_get_geometry(m_c, children[i])});
-        enum Kind { Other, Cover, Own, Beneath };
-        std::map<xcb_window_t, QRect> dialogs; // by client, the frame's rectangle
-        std::vector<Kind> kinds(std::size_t(count), Other);
-        for (int i = 0; i < count; ++i) {
+        asked.reserve(children.size());
+        for (xcb_window_t w : children)
+            asked.push_back({xcb_get_window_attributes(m_c, w), xcb_get_geometry(m_c, w)});
+        std::vector<Kind> kinds(children.size(), Other);
+        for (std::size_t i = 0; i < children.size(); ++i) {
             Reply<xcb_get_window_attributes_reply_t> attr(
                 xcb_get_window_attributes_reply(m_c, asked[i].attributes, nullptr));
             Reply<xcb_get_geometry_reply_t> geo(
                 xcb_get_geometry_reply(m_c, asked[i].geometry, nullptr));
-            if (covers.count(children[i])) {
-                kinds[i] = Cover;
-                continue;
-            }
-            if (!attr || !geo || attr->map_state != XCB_MAP_STATE_VIEWABLE ||
-                attr->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
-                continue;
-            const QRect r(geo->x, geo->y, geo->width + 2 * geo->border_width,
-                          geo->height + 2 * geo->border_width);
-            if (std::none_of(coverRects.begin(), coverRects.end(),
-                             [&](const QRect& c) { return c.intersects(r); }))
-                continue;
-            if (const xcb_window_t client = ownClient(children[i], qtFrames)) {
-                kinds[i] = Own;
-                // Managed: in a frame (some window managers' frames are override-redirect
-                // themselves, as i3's are), or without one where none reparents. A menu is
-                // override-redirect and its own frame.
-                if (client != children[i] || !attr->override_redirect)
-                    dialogs[client] = r;
-            } else if (!attr->override_redirect ||
-                       std::none_of(coverRects.begin(), coverRects.end(),
-                                    [&](const QRect& c) { return r.contains(c); }))
-                kinds[i] = Beneath;
+            kinds[i] = kindOf(children[i], attr.get(), geo.get(), ours, dialogs);
         }
-        activateNew(dialogs);
-        int highestBeneath = -1, lowestCover = count, highestCover = -1;
+        return kinds;
+    }
+
+    Kind kindOf(xcb_window_t child, const xcb_get_window_attributes_reply_t* attr,
+                const xcb_get_geometry_reply_t* geo, const Ours& ours,
+                std::map<xcb_window_t, QRect>& dialogs) {
+        if (ours.coverFrames.count(child))
+            return Cover;
+        if (!attr || !geo || attr->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attr->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+            return Other;
+        const QRect r(geo->x, geo->y, geo->width + 2 * geo->border_width,
+                      geo->height + 2 * geo->border_width);
+        const std::vector<QRect>& covers = ours.coverRects;
+        if (std::none_of(covers.begin(), covers.end(),
+                         [&](const QRect& c) { return c.intersects(r); }))
+            return Other;
+        if (const xcb_window_t client = ownClient(child, ours.qtFrames)) {
+            // Managed: in a frame (some window managers' frames are override-redirect
+            // themselves, as i3's are), or without one where none reparents. A menu is
+            // override-redirect and its own frame.
+            if (client != child || !attr->override_redirect)
+                dialogs[client] = r;
+            return Own;
+        }
+        if (!attr->override_redirect || std::none_of(covers.begin(), covers.end(),
+                                                     [&](const QRect& c) { return r.contains(c); }))
+            return Beneath;
+        return Other;
+    }
+
+    // Where the covers stand among the children of the root (by their index, bottom to top),
+    // and what is out of place.
+    struct Order {
+        bool anyCover = false;
+        int highestBeneath = -1;
+        int lowestOwn = -1;     // the lowest own window above every window that must lie beneath
+        bool coverLow = false;  // a cover below a window that must lie beneath the covers
+        bool coverHigh = false; // a cover above that lowest own window
+        // Own windows below a window that must lie beneath the covers: the window manager is
+        // asked to raise them, and the covers go above that window all the same.
+        bool ownHidden = false;
+
+        bool outOfPlace() const { return anyCover && (coverLow || coverHigh || ownHidden); }
+    };
+
+    static Order orderOf(const std::vector<Kind>& kinds) {
+        const int count = int(kinds.size());
+        Order o;
+        int lowestCover = count, highestCover = -1;
         for (int i = 0; i < count; ++i) {
             if (kinds[i] == Beneath)
-                highestBeneath = i;
+                o.highestBeneath = i;
             if (kinds[i] == Cover) {
                 lowestCover = std::min(lowestCover, i);
                 highestCover = i;
             }
         }
-        if (highestCover < 0)
-            return;
-        // The lowest of the program's own windows above every window that must lie beneath.
-        int lowestOwn = -1;
-        for (int i = highestBeneath + 1; i < count && lowestOwn < 0; ++i)
+        o.anyCover = highestCover >= 0;
+        for (int i = o.highestBeneath + 1; i < count && o.lowestOwn < 0; ++i)
             if (kinds[i] == Own)
-                lowestOwn = i;
-        // Own windows below a window that must lie beneath the covers: the window manager is
-        // asked to raise them, and the covers go above that window all the same.
-        bool ownHidden = false;
-        for (int i = 0; i < highestBeneath; ++i)
-            ownHidden = ownHidden || kinds[i] == Own;
-        const bool coverLow = lowestCover < highestBeneath;
-        const bool coverHigh = lowestOwn >= 0 && highestCover > lowestOwn;
-        if (!coverLow && !coverHigh && !ownHidden)
+                o.lowestOwn = i;
+        for (int i = 0; i < o.highestBeneath; ++i)
+            o.ownHidden = o.ownHidden || kinds[i] == Own;
+        o.coverLow = lowestCover < o.highestBeneath;
+        o.coverHigh = o.lowestOwn >= 0 && highestCover > o.lowestOwn;
+        return o;
+    }
+
+    // The covers go just above the highest window that must lie beneath them, else just below
+    // the lowest of the program's own, else on top.
+    void moveCovers(const Order& o, const std::vector<xcb_window_t>& children,
+                    const std::set<xcb_window_t>& coverFrames) {
+        if (!o.coverLow && !o.coverHigh)
             return;
-        pace();
-        std::uint32_t values[2];
-        std::uint16_t mask = XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE;
-        if (highestBeneath >= 0) {
-            values[0] = children[highestBeneath];
-            values[1] = XCB_STACK_MODE_ABOVE;
-        } else if (lowestOwn >= 0) {
-            values[0] = children[lowestOwn];
-            values[1] = XCB_STACK_MODE_BELOW;
-        } else {
-            mask = XCB_CONFIG_WINDOW_STACK_MODE;
-            values[0] = XCB_STACK_MODE_ABOVE;
-        }
-        if ((coverLow || coverHigh) && m_overrideRedirect) {
-            for (xcb_window_t c : covers)
-                if (c != values[0])
-                    xcb_configure_window(m_c, c, mask, values);
-        } else if (coverLow || coverHigh) {
+        if (!m_overrideRedirect) {
             // A request the compositor carries out as it sees fit.
             const std::uint32_t top = XCB_STACK_MODE_ABOVE;
             for (const auto& c : m_covers)
                 if (c && c->isVisible())
                     xcb_configure_window(m_c, xcb_window_t(c->winId()),
                                          XCB_CONFIG_WINDOW_STACK_MODE, &top);
+            return;
         }
-        if (ownHidden)
+        std::uint32_t values[2];
+        std::uint16_t mask = XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE;
+        if (o.highestBeneath >= 0) {
+            values[0] = children[std::size_t(o.highestBeneath)];
+            values[1] = XCB_STACK_MODE_ABOVE;
+        } else if (o.lowestOwn >= 0) {
+            values[0] = children[std::size_t(o.lowestOwn)];
+            values[1] = XCB_STACK_MODE_BELOW;
+        } else {
+            mask = XCB_CONFIG_WINDOW_STACK_MODE;
+            values[0] = XCB_STACK_MODE_ABOVE;
+        }
+        for (xcb_window_t c : coverFrames)
+            if (c != values[0])
+                xcb_configure_window(m_c, c, mask, values);
+    }
+
+    // Puts the covers above every other window and beneath the program's own (dialogs, menus,
+    // GTK's file chooser). The covers are the only windows here whose place no window manager
+    // takes over, so they are what moves: just above the highest window that must lie beneath
+    // them. A window of another program that covers a whole monitor without the window
+    // manager (a screen locker's, a screensaver's) stays above them.
+    void restack() {
+        const Ours ours = ourWindows();
+        if (ours.coverFrames.empty())
+            return;
+        const std::optional<std::vector<xcb_window_t>> children = rootChildren();
+        if (!children)
+            return;
+        std::map<xcb_window_t, QRect> dialogs;
+        const std::vector<Kind> kinds = classify(*children, ours, dialogs);
+        activateNew(dialogs);
+        const Order o = orderOf(kinds);
+        if (!o.outOfPlace())
+            return;
+        pace();
+        moveCovers(o, *children, ours.coverFrames);
+        if (o.ownHidden)
             raiseOwnDialogs();
         m_focusCheck.start();
         xcb_flush(m_c);
@@ -611,29 +718,25 @@ private:
             return;
         if (reply->focus != XCB_WINDOW_NONE && reply->focus != m_root &&
             reply->focus != XCB_INPUT_FOCUS_POINTER_ROOT) {
-            std::map<xcb_window_t, xcb_window_t> qtFrames;
-            for (xcb_window_t w : ours)
-                qtFrames[frameOf(w)] = w;
+            const std::map<xcb_window_t, xcb_window_t> qtFrames = framesOf(ours);
             if (ownClient(frameOf(reply->focus), qtFrames))
                 return;
         }
         focus(cover);
     }
 
-    void readStruts() {
-        m_strutsKnown = true;
-        m_struts.clear();
+    // The root window's size, which the struts are measured against.
+    void readRootSize() {
         const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
         Reply<xcb_get_geometry_reply_t> root(
             xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, m_root), nullptr));
         m_rootWidth = root ? root->width : s->width_in_pixels;
         m_rootHeight = root ? root->height : s->height_in_pixels;
-        Reply<xcb_get_property_reply_t> list(xcb_get_property_reply(
-            m_c, xcb_get_property(m_c, 0, m_root, m_clientList, XCB_ATOM_WINDOW, 0, 4096),
-            nullptr));
-        m_strutsExplainWorkArea = false;
-        m_announced = {};
-        // One rectangle per virtual desktop; the current one's counts.
+    }
+
+    // The work area the window manager announces for the current virtual desktop (it gives one
+    // rectangle per desktop); none when it announces none.
+    QRect announcedWorkArea() {
         const std::vector<std::uint32_t> announced =
             cardinals(m_c, m_root, m_workArea, XCB_ATOM_CARDINAL);
         const std::vector<std::uint32_t> current =
@@ -641,42 +744,49 @@ private:
         std::size_t at = current.empty() ? 0 : 4 * std::size_t(current[0]);
         if (at + 4 > announced.size())
             at = 0;
-        if (announced.size() >= at + 4)
-            m_announced = QRect(int(announced[at]), int(announced[at + 1]), int(announced[at + 2]),
-                                int(announced[at + 3]));
-        if (!list || list->type != XCB_ATOM_WINDOW || list->format != 32)
-            return;
-        auto* ids = static_cast<xcb_window_t*>(xcb_get_property_value(list.get()));
-        const int n = xcb_get_property_value_length(list.get()) / 4;
-        for (int i = 0; i < n; ++i) {
-            std::vector<std::uint32_t> v =
-                cardinals(m_c, ids[i], m_strutPartial, XCB_ATOM_CARDINAL);
-            if (v.size() < 12) {
-                // The older form reserves whole edges.
-                v = cardinals(m_c, ids[i], m_strut, XCB_ATOM_CARDINAL);
-                if (v.size() < 4)
-                    continue;
-                v.resize(12, 0);
-                v[4] = v[6] = 0;
-                v[5] = v[7] = std::uint32_t(m_rootHeight - 1);
-                v[8] = v[10] = 0;
-                v[9] = v[11] = std::uint32_t(m_rootWidth - 1);
-            }
-            Strut st;
-            st.left = int(v[0]);
-            st.right = int(v[1]);
-            st.top = int(v[2]);
-            st.bottom = int(v[3]);
-            st.leftStart = int(v[4]);
-            st.leftEnd = int(v[5]);
-            st.rightStart = int(v[6]);
-            st.rightEnd = int(v[7]);
-            st.topStart = int(v[8]);
-            st.topEnd = int(v[9]);
-            st.bottomStart = int(v[10]);
-            st.bottomEnd = int(v[11]);
-            m_struts.push_back(st);
+        if (announced.size() < at + 4)
+            return {};
+        return QRect(int(announced[at]), int(announced[at + 1]), int(announced[at + 2]),
+                     int(announced[at + 3]));
+    }
+
+    // The struts of those clients that have any. Both properties are asked of every client
+    // first, then the replies read: one round trip for all (asking for the older one only where
+    // the newer is missing would take a second).
+    std::vector<Strut> strutsOf(const std::vector<std::uint32_t>& clients) {
+        struct Asked {
+            xcb_get_property_cookie_t partial, older;
+        };
+        std::vector<Asked> asked;
+        asked.reserve(clients.size());
+        for (xcb_window_t w : clients)
+            asked.push_back({askProperty(m_c, w, m_strutPartial, XCB_ATOM_CARDINAL),
+                             askProperty(m_c, w, m_strut, XCB_ATOM_CARDINAL)});
+        const QSize root(m_rootWidth, m_rootHeight);
+        std::vector<Strut> struts;
+        for (const Asked& a : asked) {
+            const std::vector<std::uint32_t> partial =
+                cardinalsOf(m_c, a.partial, XCB_ATOM_CARDINAL);
+            const std::vector<std::uint32_t> older = cardinalsOf(m_c, a.older, XCB_ATOM_CARDINAL);
+            if (const std::optional<Strut> strut = parseStrut(partial, older, root))
+                struts.push_back(*strut);
         }
+        return struts;
+    }
+
+    void readStruts() {
+        m_strutsKnown = true;
+        m_struts.clear();
+        readRootSize();
+        const xcb_get_property_cookie_t clientList =
+            askProperty(m_c, m_root, m_clientList, XCB_ATOM_WINDOW);
+        const std::optional<std::vector<std::uint32_t>> clients =
+            values32(m_c, clientList, XCB_ATOM_WINDOW);
+        m_strutsExplainWorkArea = false;
+        m_announced = announcedWorkArea();
+        if (!clients)
+            return;
+        m_struts = strutsOf(*clients);
         // Some window managers reserve room for panels of their own that are no clients with
         // struts (fluxbox's toolbar, icewm's taskbar). The struts are trusted only when they
         // account for the whole work area the manager announces; else Qt's share of it holds.
