@@ -436,7 +436,9 @@ private:
                 continue;
             if (const xcb_window_t client = ownClient(children[i], qtFrames)) {
                 kinds[i] = Own;
-                if (!attr->override_redirect)
+                // A window in another's frame is managed, whatever the frame (i3's frames are
+                // override-redirect themselves).
+                if (!attr->override_redirect || client != children[i])
                     dialogs.insert(client);
             } else if (!attr->override_redirect ||
                        std::none_of(coverRects.begin(), coverRects.end(),
