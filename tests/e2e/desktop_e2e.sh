@@ -24,6 +24,11 @@ case $wm in xfwm4 | metacity)
         exec dbus-run-session -- "$0" "$@"
     fi
     ;;
+kwin_x11) # its shortcuts (Alt+F4) are a service on the bus, started for the test's own display
+    if [ -z "${PAVONEL_E2E_OWN_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
+        exec env PAVONEL_E2E_OWN_BUS=1 dbus-run-session -- "$0" "$@"
+    fi
+    ;;
 esac
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -59,6 +64,8 @@ xrandr --setmonitor B 1920/508x1080/286+1920+0 none >/dev/null || fail "xrandr -
 
 export HOME="$work/home"
 mkdir -p "$HOME"
+# What the bus starts (kwin's shortcuts) goes to this display.
+[ -n "${PAVONEL_E2E_OWN_BUS:-}" ] && dbus-update-activation-environment DISPLAY HOME
 panel=no
 panel_pid=
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
