@@ -22,9 +22,9 @@ need_qt_wayland
 weston_pid=
 # Weston is a client of the Xvfb beneath it: it goes first, and is waited for.
 cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    signal_children TERM $app_pid
     app_pid=
-    [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
+    is_child "$weston_pid" && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
     stop_processes
     keep_shots
     rm -rf "$work"

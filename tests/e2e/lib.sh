@@ -6,6 +6,7 @@
 #   need_qt_wayland             exits 77 where Qt's Wayland platform plugin is missing
 #   work                        a throwaway folder; cleanup (on exit) ends app_pid and the pids
 #                               (last first: stop_processes) and removes it
+#   is_child PID, signal_children SIGNAL PID...  for ending only the script's own processes
 #   fail MESSAGE                says FAIL, shows the end of $work/pavonel.log if any, exits 1
 #   until_true SECONDS CMD...   polls CMD every 50 ms for at most SECONDS
 #   until_true_clock SECONDS CMD...  the same by the clock, with a last try at the end: for
@@ -38,9 +39,22 @@ need_tools() {
 work=$(mktemp -d)
 pids=()
 app_pid=
+# Whether the pid is still a child of this script: one that ended and was reaped may be another
+# program's by now (the tests start thousands of processes, and pids wrap at 32768).
+is_child() { # and not yet ended (a zombie has ended)
+    local ppid stat
+    [ -n "$1" ] && read -r ppid stat < <(ps -o ppid=,stat= -p "$1" 2>/dev/null) &&
+        [ "$ppid" = "$$" ] && [ "${stat:0:1}" != Z ]
+}
+signal_children() { # SIGNAL PID...: only those still this script's children
+    local sig=$1 pid
+    shift
+    for pid in "$@"; do is_child "$pid" && kill "-$sig" "$pid" 2>/dev/null; done
+    return 0
+}
 stop_processes() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
+    signal_children TERM $app_pid
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do signal_children TERM "${pids[i]}"; done
 }
 cleanup() {
     stop_processes

@@ -115,9 +115,8 @@ sway_start() {
 
 sway_stop() {
     [ -n "${sway_pointer_fd:-}" ] && exec {sway_pointer_fd}>&- && sway_pointer_fd=
-    [ -n "$sway_keyboard_pid" ] && kill "$sway_keyboard_pid" 2>/dev/null
-    [ -n "$sway_pointer_pid" ] && kill "$sway_pointer_pid" 2>/dev/null
-    [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null && wait "$sway_pid" 2>/dev/null
+    signal_children TERM $sway_keyboard_pid $sway_pointer_pid
+    is_child "$sway_pid" && kill "$sway_pid" 2>/dev/null && wait "$sway_pid" 2>/dev/null
     sway_pid= sway_pointer_pid= sway_keyboard_pid=
 }
 
