@@ -43,8 +43,8 @@ cleanup() {
     stop_processes
     # A window manager may block SIGTERM for a while: never wait for ever.
     for pid in $app_pid "${pids[@]}"; do
-        for ((t = 0; t < 20; t++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-        kill -KILL "$pid" 2>/dev/null
+        for ((t = 0; t < 20; t++)); do is_child "$pid" || break; sleep 0.05; done
+        signal_children KILL "$pid"
     done
     rm -rf "$work"
 }
