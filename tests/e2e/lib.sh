@@ -39,19 +39,7 @@ need_tools() {
 work=$(mktemp -d)
 pids=()
 app_pid=
-# Whether the pid is still a child of this script: one that ended and was reaped may be another
-# program's by now (the tests start thousands of processes, and pids wrap at 32768).
-is_child() { # and not yet ended (a zombie has ended)
-    local ppid stat
-    [ -n "$1" ] && read -r ppid stat < <(ps -o ppid=,stat= -p "$1" 2>/dev/null) &&
-        [ "$ppid" = "$$" ] && [ "${stat:0:1}" != Z ]
-}
-signal_children() { # SIGNAL PID...: only those still this script's children
-    local sig=$1 pid
-    shift
-    for pid in "$@"; do is_child "$pid" && kill "-$sig" "$pid" 2>/dev/null; done
-    return 0
-}
+source "$(dirname "${BASH_SOURCE[0]}")/children.sh"
 stop_processes() {
     signal_children TERM $app_pid
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do signal_children TERM "${pids[i]}"; done

@@ -11,6 +11,7 @@
 # After sway_start, WAYLAND_DISPLAY, SWAYSOCK and XDG_RUNTIME_DIR point at the session, for
 # clients run as the calling user.
 
+source "$(dirname "${BASH_SOURCE[0]}")/children.sh"
 sway_missing() { # prints the first missing tool
     local tool
     for tool in sway swaymsg grim wtype setpriv; do
