@@ -305,7 +305,10 @@ if [ "$(xprop -root _NET_WORKAREA | awk -F'[=,]' '{print $4 + 0}')" -lt 3840 ] &
     # every window it manages there.
     echo "the about box asked from B stands at x $bx: $wm knows only the first monitor here"
 else
-    [ "$bx" -ge 1920 ] || fail "the about box asked from B is not on B (x $bx)"
+    # The window manager may map it where it likes first and move it where asked after.
+    box_x() { xwininfo -id "$box" | awk '/Absolute upper-left X/ {print $NF}'; }
+    on_b() { [ "$(box_x)" -ge 1920 ]; }
+    until_true 20 on_b || fail "the about box asked from B is not on B (x $(box_x))"
 fi
 # The window manager has raised what it raises for a dialog once it has given the box the focus.
 box_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$box" ]; }
