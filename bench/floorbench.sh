@@ -32,8 +32,9 @@ callgrind_seconds=${CALLGRIND_SECONDS:-20}
 settle=0.5 # after a program is let go on, before it is sampled
 sizes=${FLOORBENCH_SIZES:-1920x1080 3840x2160}
 pointer=${FLOORBENCH_POINTER:-corner}
-source "$top/bench/lib.sh"
-need_tools floorbench Xvfb xdotool convert python3 taskset
+source "$top/tests/e2e/lib.sh"
+source "$top/bench/measure.sh"
+need_tools "scripts/setup installs it" Xvfb xdotool convert python3 taskset
 case $pointer in
 corner | centre | none) ;;
 *) echo "floorbench: FLOORBENCH_POINTER is corner, centre or none" >&2; exit 2 ;;
@@ -50,25 +51,25 @@ make_picture "$work/picture.jpg"
 declare -A server display pid
 cleanup() {
     local p
-    for p in "${pid[@]}" "${server[@]}"; do
+    for p in "${pid[@]}"; do
         kill -CONT "$p" 2>/dev/null || true
         kill "$p" 2>/dev/null || true
     done
+    stop_processes
     [ -n "${FLOORBENCH_KEEP:-}" ] && cp "$work/results" "$FLOORBENCH_KEEP"
     rm -rf "$work"
 }
 trap cleanup EXIT
+xvfb_command=(taskset -c "$xcpu" Xvfb)
 start_server() { # tag: an X server of its own on the fixed CPU, the pointer at rest
-    local fd
-    exec {fd}< <(taskset -c "$xcpu" Xvfb -displayfd 1 -screen 0 "${size}x24" -nolisten tcp \
-        $([ "$pointer" = none ] && echo -nocursor) 2>/dev/null & echo "pid $!")
-    read -r _ "server[$1]" <&"$fd"
-    read -r "display[$1]" <&"$fd"
-    display[$1]=":${display[$1]}"
+    # shellcheck disable=SC2046
+    start_xvfb -screen 0 "${size}x24" $([ "$pointer" = none ] && echo -nocursor)
+    server[$1]=$xvfb_pid
+    display[$1]=$DISPLAY
     park "$1"
 }
 stop_server() {
-    kill "${server[$1]}"; wait "${server[$1]}" 2>/dev/null || true
+    stop_xvfb "${server[$1]}"
     unset "server[$1]"
 }
 park() { # the pointer where it rests while samples are taken
@@ -81,22 +82,7 @@ on() { local tag=$1; shift; DISPLAY=${display[$tag]} "$@"; }
 program() { [ "$1" = baseline ] && echo "$work/$size/baseline" || echo "$work/$size"; }
 prefix() { [ "$1" = this ] || echo "$1"; } # of the tag's records: "" for this build
 
-# Nanoseconds on a CPU of each thread of a process, a line "tid ns" each.
-thread_ns() {
-    local t
-    for t in /proc/"$1"/task/*; do
-        [ -r "$t/schedstat" ] && echo "${t##*/} $(cut -d' ' -f1 "$t/schedstat" 2>/dev/null)"
-    done
-}
-# Nanoseconds on a CPU from the lines $1 to the lines $2 of thread_ns: a thread that ended in
-# between (Qt's idle image-scaling threads do) counts for nothing, not for minus all it had.
-ns_between() {
-    awk 'NR == FNR { was[$1] = $2; next } $2 != "" { s += $2 - was[$1] } END { printf "%.0f\n", s }' \
-        <(echo "$1") <(echo "$2")
-}
 main_wakes() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$1/status"; }
-all_wakes() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {printf "%.0f\n", s}'; }
-kb() { awk -v k="$2" '$1 == k ":" {print $2}' "/proc/$1/status"; }
 # One sample over $seconds of the program of tag $1 and its X server:
 # "cpu% xcpu% mainwakes/s allwakes/s".
 sample() {
@@ -107,10 +93,6 @@ sample() {
     awk -v a="$(ns_between "$a0" "$a1")" -v x="$(ns_between "$x0" "$x1")" -v m=$((m1 - m0)) -v t=$((t1 - t0)) -v s="$seconds" \
         'BEGIN { printf "%.3f %.3f %.1f %.1f", a / s / 1e7, x / s / 1e7, m / s, t / s }'
 }
-wait_for() { # up to 10 s for a command to succeed
-    for _ in $(seq 200); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
-    return 1
-}
 results="$work/results"
 : >"$results"
 record() { echo "$*" >>"$results"; } # size what value...
@@ -120,7 +102,7 @@ start_pavonel() {
     local tag=$1 folder mapped painted p
     folder=$(program "$tag")
     p=$(prefix "$tag")
-    printf '[Pavonel]\r\nImage=%s\r\nText=0\r\n' "$work/picture.jpg" >"$folder/$(id -un)/Pavonel.ini"
+    settings "$folder" "Image=$work/picture.jpg" Text=0
     read -r "pid[$tag]" mapped painted _ < <(cd "$folder" && on "$tag" \
         "$build/bench/startwatch" 10 10 FFA500 $((w - 10)) $((h - 10)) 800080 70 5000 -- \
         "$(command -v taskset)" -c "$pcpu" ./pavonel)
@@ -140,7 +122,7 @@ to_animation() {
     on "$tag" xdotool mousemove $((w / 2)) $((h / 3)) click 3
     sleep 0.3
     on "$tag" xdotool key a Return # the first of the two (&A) commands: the animation
-    wait_for on "$tag" xdotool search --name '^frmMain$'
+    until_true 10 on "$tag" xdotool search --name '^frmMain$'
     park "$tag"
     sleep 3
     record "$size $(prefix "$tag")animationrss $(kb "${pid[$tag]}" VmRSS)"
@@ -150,7 +132,7 @@ finish_pavonel() {
     local tag=$1 p=${pid[$1]}
     kill -CONT "$p"
     on "$tag" xdotool key Escape
-    wait_for test ! -e "/proc/$p" || kill "$p"
+    until_true 10 test ! -e "/proc/$p" || kill "$p"
     unset "pid[$tag]"
 }
 # CHUNKS turns of every program in mode $1 (picture, animation), the floor's recorded as
@@ -180,10 +162,9 @@ tags=this
 for size in $sizes; do
     w=${size%x*}; h=${size#*x}
     echo "== $size: X servers on CPU $xcpu, programs on CPU $pcpu, pointer: $pointer" >&2
-    copy_program "$work/$size"
+    copy_program "$build/src/pavonel" "$work/$size"
     if [ -n "${FLOORBENCH_BASELINE:-}" ]; then
-        mkdir -p "$work/$size/baseline/$(id -un)"
-        cp "$FLOORBENCH_BASELINE" "$work/$size/baseline/pavonel"
+        copy_program "$FLOORBENCH_BASELINE" "$work/$size/baseline"
     fi
     for tag in floor $tags; do start_server "$tag"; done
     DISPLAY=${display[floor]} taskset -c "$pcpu" "$build/bench/floor" &
@@ -212,7 +193,7 @@ done
 if [ "${FLOORBENCH_CALLGRIND:-1}" != 0 ]; then
     for size in $sizes; do
         for mode in floor animation picture; do
-            "$top/bench/framecost.sh" "$build" "$size" "$callgrind_seconds" "$mode" >>"$work/callgrind" ||
+            FRAMECOST_POINTER=$pointer "$top/bench/framecost.sh" "$build" "$size" "$callgrind_seconds" "$mode" >>"$work/callgrind" ||
                 echo "$size $mode: callgrind failed" >>"$work/callgrind"
         done
     done

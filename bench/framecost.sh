@@ -7,6 +7,8 @@
 # merged, and the image requests that carry pixels to the X server.
 # Run on demand after a build:  bench/framecost.sh [build-dir] [WxH] [seconds] [mode]
 # FRAMECOST_KEEP=folder keeps the callgrind files there for callgrind_annotate.
+# FRAMECOST_POINTER: where the pointer rests while counting, as in bench/floorbench.sh: corner
+# (the bottom right pixel, the default), centre, or none (left where the mode's click was).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
@@ -14,11 +16,12 @@ size=${2:-1920x1080}
 seconds=${3:-20}
 mode=${4:-animation}
 case $mode in animation | picture | floor) ;; *) echo "framecost: unknown mode $mode" >&2; exit 2 ;; esac
+pointer=${FRAMECOST_POINTER:-corner}
+case $pointer in corner | centre | none) ;; *) echo "framecost: FRAMECOST_POINTER is corner, centre or none" >&2; exit 2 ;; esac
 w=${size%x*}; h=${size#*x}
-for tool in Xvfb xdotool convert valgrind callgrind_control python3; do
-    command -v "$tool" >/dev/null || { echo "framecost: $tool is missing" >&2; exit 1; }
-done
-source "$top/bench/lib.sh"
+source "$top/tests/e2e/lib.sh"
+source "$top/bench/measure.sh"
+need_tools "scripts/setup installs it" Xvfb xdotool convert valgrind callgrind_control python3
 cleanup() {
     stop_processes
     sleep 1
@@ -29,13 +32,11 @@ trap cleanup EXIT
 
 convert -size 1920x1080 gradient:orange-purple -quality 90 "$work/picture.jpg"
 cg="valgrind --tool=callgrind --instr-atstart=no"
-exec 3< <($cg --callgrind-out-file="$work/x.out" Xvfb -displayfd 1 -screen 0 "${size}x24" \
-    -nolisten tcp 2>/dev/null & echo "pid $!")
-read -r _ xvfb_pid <&3
-read -r display <&3
-export DISPLAY=":$display"
-copy_program "$work"
-printf '[Pavonel]\r\nImage=%s\r\nText=0\r\n' "$work/picture.jpg" >"$work/$(id -un)/Pavonel.ini"
+# shellcheck disable=SC2206
+xvfb_command=($cg "--callgrind-out-file=$work/x.out" Xvfb)
+start_xvfb -screen 0 "${size}x24"
+copy_program "$build/src/pavonel" "$work"
+settings "$work" "Image=$work/picture.jpg" Text=0
 if [ "$mode" = floor ]; then
     $cg --callgrind-out-file="$work/app.out" "$build/bench/floor" >/dev/null 2>&1 &
 else
@@ -43,9 +44,9 @@ else
 fi
 app_pid=$!
 
-pixel() { import -window root -crop 1x1+"$1"+"$2" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}'; }
+screen_pixel() { import -window root -crop 1x1+"$1"+"$2" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}'; }
 until_pixel() { # up to 60 s for a screen pixel to turn black (=) or to leave black (!=)
-    for _ in $(seq 300); do [ "$(pixel 5 5)" "$1" '#000000' ] && return 0; sleep 0.2; done
+    for _ in $(seq 300); do [ "$(screen_pixel 5 5)" "$1" '#000000' ] && return 0; sleep 0.2; done
     echo "framecost: the screen did not change" >&2; exit 1
 }
 if [ "$mode" = floor ]; then
@@ -64,6 +65,12 @@ else
     fi
     sleep 2
 fi
+# The X server draws its cursor in software: where it rests decides what a step costs it.
+case $pointer in
+corner) xdotool mousemove $((w - 1)) $((h - 1)) ;;
+centre) xdotool mousemove $((w / 2)) $((h / 2)) ;;
+esac
+sleep 1
 
 callgrind_control -i on "$xvfb_pid" >/dev/null 2>&1
 callgrind_control -i on "$app_pid" >/dev/null 2>&1

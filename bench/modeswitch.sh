@@ -8,10 +8,9 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 switches=${2:-1000}
-for tool in Xvfb convert; do
-    command -v "$tool" >/dev/null || { echo "modeswitch: $tool is missing" >&2; exit 1; }
-done
-source "$top/bench/lib.sh"
+source "$top/tests/e2e/lib.sh"
+source "$top/bench/measure.sh"
+need_tools "scripts/setup installs it" Xvfb convert
 make_picture "$work/picture.jpg"
 start_xvfb -screen 0 1920x1080x24
 QT_QPA_PLATFORM=xcb "$build/bench/modeswitch" "$work/picture.jpg" \

@@ -8,8 +8,9 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 seconds=${2:-10}
-source "$top/bench/lib.sh"
-need_tools monitorbench Xvfb xdotool xrandr convert
+source "$top/tests/e2e/lib.sh"
+source "$top/bench/measure.sh"
+need_tools "scripts/setup installs it" Xvfb xdotool xrandr convert
 make_picture "$work/picture.jpg"
 cpu() { cpu_share "$seconds" "$xvfb_pid" "X server"; }
 
@@ -21,11 +22,11 @@ for monitors in 1 2; do
         xrandr --setmonitor B 1920/508x1080/286+1920+0 none >/dev/null
     fi
     folder="$work/$monitors"
-    copy_program "$folder"
-    printf '[Pavonel]\r\nImage=%s\r\nText=0\r\n' "$work/picture.jpg" >"$folder/$(id -un)/Pavonel.ini"
+    copy_program "$build/src/pavonel" "$folder"
+    settings "$folder" "Image=$work/picture.jpg" Text=0
     (cd "$folder" && QT_QPA_PLATFORM=xcb exec ./pavonel) >/dev/null 2>&1 &
     app_pid=$!
-    wait_for xdotool search --onlyvisible --name '^Form1$'
+    until_true 20 xdotool search --onlyvisible --name '^Form1$'
     sleep 1
     # The band on by its command: without a panel the band of the load lies below the screen.
     xdotool mousemove 960 300 click 3
@@ -44,11 +45,11 @@ for monitors in 1 2; do
     xdotool mousemove 960 300 click 3
     sleep 0.3
     xdotool key a Return # the first of the two (&A) commands: the animation
-    wait_for xdotool search --onlyvisible --name '^frmMain$'
+    until_true 20 xdotool search --onlyvisible --name '^frmMain$'
     sleep 2
     echo -n "animation mode:         "; cpu
     xdotool key Escape
-    wait_for test ! -e "/proc/$app_pid" || kill "$app_pid"
+    until_true 20 app_gone || kill "$app_pid"
     app_pid=
     stop_xvfb
 done

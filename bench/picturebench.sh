@@ -5,7 +5,9 @@
 # bits a channel. For each: exec to
 # the screen covered (both probes no longer what they were), exec to the picture painted, and the
 # picture's decode alone (bench/decodealone: Qt's JPEG reader at the scale the program decodes
-# at, libheif to RGBA, Qt's PNG reader at the picture's size), measured in the same run. Then the peak once the text band command has
+# at, libheif to RGBA, Qt's PNG reader at the picture's size; for the JPEGs also djpeg at that
+# scale), measured in the same run: the median of RUNS decodes in one process, and of the first
+# decodes of RUNS processes. Then the peak once the text band command has
 # rescaled the picture, and the peak when the photograph is chosen in the dialog instead of at
 # start. Times and peaks are the median of RUNS starts (default 5).
 # Run on demand after a build:  bench/picturebench.sh [build-dir] [runs]
@@ -13,8 +15,9 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 runs=${2:-5}
-source "$top/bench/lib.sh"
-need_tools picturebench Xvfb xdotool convert heif-enc
+source "$top/tests/e2e/lib.sh"
+source "$top/bench/measure.sh"
+need_tools "scripts/setup installs it" Xvfb xdotool convert heif-enc djpeg
 
 "$build/bench/photo" 12000 9000 "$work/photo.jpg"
 convert -size 12000x9000 xc:'#ff0000' -fill '#00ff00' -draw 'rectangle 6000,0 11999,4499' \
@@ -31,15 +34,20 @@ echo "pictures: photo.jpg $(($(stat -c %s "$work/photo.jpg") / 1048576)) MB," \
     "phone.avif $(($(stat -c %s "$work/phone.avif") / 1024)) kB," \
     "deep.png (16 bits a channel) $(($(stat -c %s "$work/deep.png") / 1048576)) MB, all 4032x3024"
 
+# The smallest eighth of the stored size that still covers the screen, as the program decodes at.
+djpeg_eighths() {
+    awk -v sw="$1" -v sh="$2" -v w="$3" -v h="$4" 'BEGIN {
+        f = sw / w < sh / h ? sw / w : sh / h; e = 8 / f; n = int(e); if (n < e) n++
+        if (n < 1) n = 1; if (n > 8) n = 8; print n }'
+}
 hwm() { awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-wait_gone() { for _ in $(seq 100); do [ -e "/proc/$1" ] || return 0; sleep 0.05; done; kill "$1"; }
 # A settings file naming the picture (or none) beside a copy of the program.
 prepare() {
     folder="$work/run"
     rm -rf "$folder"
-    copy_program "$folder"
-    printf '[Pavonel]\r\nImage=%s\r\nText=0\r\n' "$1" >"$folder/$(id -un)/Pavonel.ini"
+    copy_program "$build/src/pavonel" "$folder"
+    settings "$folder" "Image=$1" Text=0
 }
 band_on() {
     xdotool mousemove $((w / 2)) $((h / 2)) click 3
@@ -69,12 +77,27 @@ for size in 1920x1080 3840x2160; do
             band_on
             hwm "$app_pid" >>"$work/bandpeaks"; echo >>"$work/bandpeaks"
             xdotool key Escape
-            wait_gone "$app_pid"
+            until_true 5 app_gone || kill "$app_pid"
             app_pid=
         done
         decode=$("$build/bench/decodealone" "$work/$picture" "$w" "$h" "$runs")
+        # The program decodes once, in a process of its own: the library's first decode there
+        # (its set-up, fresh buffers) is its floor, as djpeg's is.
+        first=$(for _ in $(seq "$runs"); do "$build/bench/decodealone" "$work/$picture" "$w" "$h" 1 2>/dev/null; done | median)
+        djpeg_ms=
+        if [ "${picture##*.}" = jpg ]; then
+            # libjpeg's own tool at the same eighth, the file read whole and the pixels thrown away.
+            eighths=$(djpeg_eighths 12000 9000 "$w" "$h")
+            for _ in $(seq "$runs"); do
+                t0=$(date +%s%N)
+                djpeg -scale "$eighths/8" -outfile /dev/null "$work/$picture"
+                echo $((($(date +%s%N) - t0) / 1000000))
+            done | median >"$work/djpeg"
+            djpeg_ms=", djpeg -scale $eighths/8 $(cat "$work/djpeg") ms"
+        fi
         echo "== $size, $picture: covered after $(median <"$work/covered") ms," \
-            "painted after $(median <"$work/times") ms (its decode alone $decode ms)," \
+            "painted after $(median <"$work/times") ms (its decode alone $decode ms," \
+            "the first in a fresh process $first ms$djpeg_ms)," \
             "VmHWM $(median <"$work/peaks") MB at start, $(median <"$work/bandpeaks") MB after the band command"
     done
 
@@ -84,7 +107,7 @@ for size in 1920x1080 3840x2160; do
         prepare ""
         (cd "$folder" && exec ./pavonel 2>/dev/null) &
         app_pid=$!
-        for _ in $(seq 100); do xdotool search --onlyvisible --name '^Form1$' >/dev/null 2>&1 && break; sleep 0.05; done
+        until_true 5 window_up || true
         sleep 0.5
         before=$(hwm "$app_pid")
         xdotool mousemove $((w / 2)) $((h / 2)) click 3
@@ -93,11 +116,11 @@ for size in 1920x1080 3840x2160; do
         sleep 1.5
         xdotool type --delay 5 "$work/photo.jpg"
         xdotool key Return
-        for _ in $(seq 100); do grep -q "Image=$work/photo.jpg" "$folder/$(id -un)/Pavonel.ini" && break; sleep 0.1; done
+        until_true 10 grep -q "Image=$work/photo.jpg" "$ini" || true
         sleep 1
         echo "$(hwm "$app_pid") $before" >>"$work/peaks"
         xdotool key Escape
-        wait_gone "$app_pid"
+        until_true 5 app_gone || kill "$app_pid"
         app_pid=
     done
     echo "== $size, photo chosen in the dialog: VmHWM $(awk '{print $1}' "$work/peaks" | median) MB" \

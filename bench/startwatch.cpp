@@ -1,8 +1,8 @@
 // Starts a program and reports, in milliseconds from the start, when its first top-level
-// window is mapped, when two screen pixels first show the expected colours (its first full
-// paint), and when both first showed anything but what they showed before the start (the screen
-// covered, the picture there or not). Prints "pid mapped_ms painted_ms covered_ms"; the program
-// is left running.
+// window (override-redirect or not) is mapped, when two screen pixels first show the expected
+// colours (its first full paint), and when both first showed anything but what they showed
+// before the start (the screen covered, the picture there or not). Prints "pid mapped_ms painted_ms
+// covered_ms"; the program is left running.
 //
 //   startwatch X1 Y1 RRGGBB X2 Y2 RRGGBB TOLERANCE TIMEOUT_MS -- program args...
 #include <chrono>
@@ -82,11 +82,10 @@ int main(int argc, char** argv) {
     double mapped = -1, painted = -1, covered = -1;
     while (msSince(t0) < timeout && (mapped < 0 || painted < 0)) {
         while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
-            if ((e->response_type & 0x7F) == XCB_MAP_NOTIFY && mapped < 0) {
-                auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
-                if (!m->override_redirect)
-                    mapped = msSince(t0);
-            }
+            // The covers on X11 are override-redirect windows; nothing else maps on this server
+            // before them.
+            if ((e->response_type & 0x7F) == XCB_MAP_NOTIFY && mapped < 0)
+                mapped = msSince(t0);
             free(e);
         }
         if (mapped >= 0 && covered < 0 &&

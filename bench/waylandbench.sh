@@ -25,8 +25,9 @@ size=${WAYLANDBENCH_SIZE:-1920x1080}
 settle=0.5 # after a program is let go on, before it is sampled
 w=${size%x*} h=${size#*x}
 source "$top/tests/e2e/sway_session.sh"
-source "$top/bench/lib.sh"
-need_tools waylandbench convert python3 taskset
+source "$top/tests/e2e/lib.sh"
+source "$top/bench/measure.sh"
+need_tools "scripts/setup installs it" convert python3 taskset
 if missing=$(sway_missing); then
     echo "waylandbench: $missing is missing (scripts/setup installs it)" >&2
     exit 1
@@ -56,20 +57,6 @@ start_compositor() { # tag: a headless sway of its own, all its threads on the f
     save_session "$1"
 }
 
-# Nanoseconds on a CPU of each thread of a process, a line "tid ns" each.
-thread_ns() {
-    local t
-    for t in /proc/"$1"/task/*; do
-        [ -r "$t/schedstat" ] && echo "${t##*/} $(cut -d' ' -f1 "$t/schedstat" 2>/dev/null)"
-    done
-}
-# From the lines $1 to the lines $2 of thread_ns: a thread that ended in between counts nothing.
-ns_between() {
-    awk 'NR == FNR { was[$1] = $2; next } $2 != "" { s += $2 - was[$1] } END { printf "%.0f\n", s }' \
-        <(echo "$1") <(echo "$2")
-}
-all_wakes() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {printf "%.0f\n", s}'; }
-kb() { awk -v k="$2" '$1 == k ":" {print $2}' "/proc/$1/status"; }
 # One sample over $seconds of the program of tag $1 and its compositor: "cpu% ccpu% wakes/s".
 sample() {
     local p=${pid[$1]} c a0 c0 t0 a1 c1 t1
@@ -88,9 +75,8 @@ record() { echo "$*" >>"$results"; }
 start_pavonel() { # the picture with the band turned on by its command, then stopped
     local folder="$work/app"
     use_session this
-    mkdir -p "$folder/$(id -un)"
-    cp "$build/src/pavonel" "$folder/"
-    printf '[Pavonel]\r\nImage=%s\r\nText=0\r\n' "$work/picture.jpg" >"$folder/$(id -un)/Pavonel.ini"
+    copy_program "$build/src/pavonel" "$folder"
+    settings "$folder" "Image=$work/picture.jpg" Text=0
     (cd "$folder" && exec env QT_QPA_PLATFORM=wayland taskset -c "$pcpu" ./pavonel) \
         >"$work/pavonel.log" 2>&1 &
     pid[this]=$!
@@ -116,7 +102,7 @@ finish_pavonel() {
     use_session this
     kill -CONT "$p"
     sway_keys Escape
-    wait_for test ! -e "/proc/$p" || kill "$p"
+    until_true 20 test ! -e "/proc/$p" || kill "$p"
     unset "pid[this]"
 }
 turn=0

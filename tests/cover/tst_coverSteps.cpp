@@ -12,6 +12,7 @@
 #include "fixture.h"
 #include "menus/frmVer.h"
 #include "platform/system/commandline.h"
+#include "platform/windowing/windowsystem.h"
 #include "support/eventLoop.h"
 
 #include <QAction>
@@ -37,21 +38,28 @@ namespace {
 // How long a window system on a loaded machine is given to show a window.
 constexpr int kPatience = 30000;
 
-bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
-// Whether the window system shows what the program drew, so that a screenshot can be compared.
-bool onScreen() { return onX11() || onWayland(); }
+// Whether the covers' steps go to the window system past the toolkit, from layers of its own.
+bool ownLayers() { return platform::windowSystem().ownLayers(); }
 
-// What the window system shows of the window (or of part of it) now. On Wayland a screenshot of
-// the output the window covers, from its top-left corner: grim's, or what the command in
-// PAVONEL_TEST_SHOT writes (a compositor drawing into an X window). What went out last is shown
-// at one of the compositor's next frames, and a repaint after a window went away comes after the
-// server's expose, both later on a loaded machine: given what it should show, the shot is taken
-// again until it does, for at most 60 s.
+// Whether the platform gives a window's pixels back as shown (the X server, Qt's offscreen
+// screen). A compositor does not (Wayland): what it shows is only in screenshots of its
+// outputs, and the pixels it shows are in buffers the program hands it.
+bool readBack() {
+    static const bool can = !QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 1, 1).isNull();
+    return can;
+}
+
+// What the window system shows of the window (or of part of it) now: read back where it can be,
+// else a screenshot of the output the window covers, from its top-left corner: grim's, or what the
+// command in PAVONEL_TEST_SHOT writes (a compositor drawing into an X window). What went out last
+// is shown at one of the compositor's next frames, later on a loaded machine: given what it should
+// show, the shot is taken again until it does, for at most 60 s; a repaint after a window over it
+// went away comes after the server's expose, later on a loaded machine too, and is waited for
+// alike.
 QImage shown(QWidget& w, const QImage& expected = {}, const QRect& part = {}) {
     const auto take = [&] {
         QImage shot;
-        if (!onWayland()) {
+        if (readBack()) {
             shot = w.screen()->grabWindow(w.winId()).toImage();
         } else {
             QStringList command = QProcess::splitCommand(
@@ -92,7 +100,7 @@ void exposeOver(const QRect& area) {
     over.setStyleSheet(QStringLiteral("background: red"));
     over.show();
     // A compositor shows no tool window of its own: there a moment is all it is given.
-    if (!onX11())
+    if (!readBack())
         QTest::qWait(50);
     else if (!QTest::qWaitForWindowExposed(&over, kPatience))
         qWarning("the window over the cover was never shown");
@@ -157,7 +165,7 @@ private slots:
     void initTestCase() {
         // A compositor that draws the pointer into its output draws nothing for it over the
         // covers.
-        if (onWayland())
+        if (!readBack())
             QGuiApplication::setOverrideCursor(Qt::BlankCursor);
     }
     void init() { m_fx = std::make_unique<fixture::Cover>(); }
@@ -177,11 +185,11 @@ private slots:
         frmMain2& f = instance<frmMain2>();
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f, kPatience));
-        QCOMPARE(f.stars().direct(), onScreen());
+        QCOMPARE(f.stars().direct(), ownLayers());
         const auto fresh = [&f] { return fixture::freshStarField(f); };
         // First the timer's own steps, beside the event loop where they draw straight: what
         // they drew holds too.
-        QCOMPARE(f.timStar->besideEventLoop(), onScreen());
+        QCOMPARE(f.timStar->besideEventLoop(), ownLayers());
         const float left = f.field().left[0];
         support::runLoopFor(300);
         QVERIFY(support::waitInLoop([&] { return f.field().left[0] != left; }));
@@ -197,7 +205,7 @@ private slots:
         for (int step = 1; step <= 400; ++step) {
             f.timStar_Timer();
             QCoreApplication::processEvents();
-            if (step == 200 && onScreen())
+            if (step == 200 && ownLayers())
                 exposeOver(QRect(f.lblStar[3].rect().topLeft() - QPoint(100, 20), QSize(400, 80)));
             if (step % 25 != 0)
                 continue;
@@ -213,8 +221,8 @@ private slots:
     // Switches to the star field and back, as the menu does, many times: each showing draws
     // the whole field again in fresh buffers, and hiding it gives every buffer back.
     void starFieldKeepsNoBuffersWhenHidden() {
-        if (!onWayland())
-            QSKIP("the star field's own buffers are Wayland's");
+        if (!ownLayers() || readBack())
+            QSKIP("the star field's buffers are the program's only where a compositor shows them");
         int files = -1;
         for (int round = 1; round <= 12; ++round) {
             frmMain2& f = instance<frmMain2>();
@@ -267,7 +275,7 @@ private slots:
             f.setBandByCommand(false);
             f.setBandByCommand(true);
         }
-        QCOMPARE(f.marquee().direct(), onScreen());
+        QCOMPARE(f.marquee().direct(), ownLayers());
         const auto matches = [&f](const QString& when) {
             const QRect band = f.lblBack->geometry() & f.rect();
             QImage expected(band.size(), QImage::Format_RGB32);
@@ -283,7 +291,7 @@ private slots:
         };
         // First the timer's own steps, beside the event loop where they draw straight; the label
         // follows the text they drew only when the GUI thread wakes, at the latest at the stop.
-        QCOMPARE(f.Timer1->besideEventLoop(), onScreen());
+        QCOMPARE(f.Timer1->besideEventLoop(), ownLayers());
         const QPoint was = f.lblText->pos();
         support::runLoopFor(300);
         QVERIFY(support::waitInLoop([&] { return f.lblText->pos() != was; }));
@@ -299,7 +307,7 @@ private slots:
                 f.setBandByCommand(true);
                 QCoreApplication::processEvents();
             }
-            if (step == 250 && onScreen())
+            if (step == 250 && ownLayers())
                 exposeOver(QRect(f.lblText->pos() + QPoint(20, -10), QSize(300, 60)));
             if (step % 25 == 0)
                 QVERIFY(matches(QStringLiteral("step %1").arg(step)));
@@ -322,7 +330,7 @@ private slots:
         // The platform's screen split into two monitors: A, the primary one with a panel, and B.
         // Fake monitors on one output mean nothing to a compositor, which places the covers on
         // its outputs itself: on Wayland the one output is the primary monitor alone.
-        const bool split = !onWayland();
+        const bool split = platform::windowSystem().placesByGeometry();
         const QRect s = QGuiApplication::primaryScreen()->geometry();
         const int splitAt = s.width() * 5 / 8;
         const QRect a(s.topLeft(), QSize(splitAt, s.height()));
@@ -344,9 +352,9 @@ private slots:
         QCoreApplication::processEvents();
         // On X11 the pictures are in the server once drawn, on Wayland the shown one is in the
         // compositor's buffer: the program holds none of them.
-        QCOMPARE(f.ime->shown().isNull(), onScreen());
+        QCOMPARE(f.ime->shown().isNull(), ownLayers());
         if (c)
-            QCOMPARE(c->ime->shown().isNull(), onX11());
+            QCOMPARE(c->ime->shown().isNull(), ownLayers());
         const QImage companion = platform::picture::read(path, b.size());
         for (int step = 1; step <= 300; ++step) {
             f.Timer1_Timer();
@@ -357,7 +365,7 @@ private slots:
                 ver.btnText->trigger();
                 QCoreApplication::processEvents();
             }
-            if (step == 200 && onScreen()) {
+            if (step == 200 && ownLayers()) {
                 exposeOver(QRect(f.lblBack->pos() + QPoint(100, -60), QSize(400, 120)));
                 if (c)
                     exposeOver(c->geometry().adjusted(50, 50, -50, -50));

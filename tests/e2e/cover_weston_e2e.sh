@@ -19,12 +19,11 @@ need_tools "scripts/setup installs weston, xvfb, xdotool, imagemagick" \
     weston weston-info Xvfb xdotool xwininfo convert import setpriv
 need_qt_wayland
 
-weston_pid=
 # Weston is a client of the Xvfb beneath it: it goes first, and is waited for.
 cleanup() {
     signal_children TERM $app_pid
     app_pid=
-    is_child "$weston_pid" && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
+    weston_stop
     stop_processes
     keep_shots
     rm -rf "$work"
@@ -39,20 +38,7 @@ fail() {
 # Two outputs of 1280x800, side by side on an X screen of exactly their size.
 start_xvfb -screen 0 2560x800x24 -ac
 
-# Weston refuses to run as root: it runs as nobody, in a runtime folder of its own.
-mkdir -p "$work/weston" "$work/client-runtime"
-chmod 755 "$work" "$work/weston"
-chmod 700 "$work/weston" "$work/client-runtime"
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-    chown nobody:nogroup "$work/weston"
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-fi
-env -i PATH="$PATH" HOME="$work/weston" XDG_RUNTIME_DIR="$work/weston" DISPLAY="$DISPLAY" \
-    "${as_user[@]}" weston --backend=x11-backend.so --use-pixman --width=1280 --height=800 \
-    --output-count=2 --socket=wayland-1 --no-config >"$work/weston.log" 2>&1 &
-weston_pid=$!
-export WAYLAND_DISPLAY="$work/weston/wayland-1" XDG_RUNTIME_DIR="$work/client-runtime"
+weston_start --width=1280 --height=800 --output-count=2 --no-config
 output_window() { xwininfo -root -tree | awk -v n="screen$1\"" '$2 ~ /Weston/ && index($0, n) { print $1 }'; }
 outputs_up() { [ -S "$WAYLAND_DISPLAY" ] && [ -n "$(output_window 0)" ] && [ -n "$(output_window 1)" ]; }
 until_true_clock 20 outputs_up || fail "weston did not start"

@@ -17,11 +17,12 @@ binary=$1
 popup=$2
 wm=$3
 covered=$(dirname "$popup")/x11covered
-# Some window managers (and their panels) keep their settings behind a session bus: the
-# script runs again inside one of its own.
-case $wm in xfwm4 | metacity)
-    if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
-        exec dbus-run-session -- "$0" "$@"
+# Some window managers (and their panels) keep their settings behind a session bus, and kwin
+# its key bindings (a service the bus starts: without it Alt+F4 and every other key of kwin's
+# is dead): the script runs again inside a bus of its own, never the user's.
+case $wm in xfwm4 | metacity | kwin_x11)
+    if [ -z "${PAVONEL_E2E_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
+        PAVONEL_E2E_BUS=1 exec dbus-run-session -- "$0" "$@"
     fi
     ;;
 kwin_x11) # its shortcuts (Alt+F4) are a service on the bus, started for the test's own display
@@ -59,13 +60,13 @@ fail() {
 
 # Two monitors on one X screen, as xrandr makes them from one output.
 start_xvfb -noreset -screen 0 3840x1080x24
+# What the bus starts finds the display.
+[ -n "${PAVONEL_E2E_BUS:-}" ] && dbus-update-activation-environment DISPLAY
 xrandr --setmonitor A 1920/508x1080/286+0+0 screen >/dev/null || fail "xrandr --setmonitor A"
 xrandr --setmonitor B 1920/508x1080/286+1920+0 none >/dev/null || fail "xrandr --setmonitor B"
 
 export HOME="$work/home"
 mkdir -p "$HOME"
-# What the bus starts (kwin's shortcuts) goes to this display.
-[ -n "${PAVONEL_E2E_OWN_BUS:-}" ] && dbus-update-activation-environment DISPLAY HOME
 panel=no
 panel_pid=
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
@@ -260,6 +261,13 @@ else
 fi
 check_covered "$blue" start
 echo "every pixel of both monitors is the cover's at start"
+cover_lefts() {
+    for c in $(xdotool search --onlyvisible --name '^Form1$'); do
+        xwininfo -id "$c" | awk '/Absolute upper-left X/ {print $NF}'
+    done | sort -n | tr '\n' ' '
+}
+[ "$(cover_lefts)" = "0 1920 " ] || fail "the covers are not one on each monitor: at x $(cover_lefts)"
+echo "one cover on each monitor"
 if [ -n "$panel_pid" ] && [ "$panel" = yes ]; then
     # The panel goes and comes back: the band is laid out again for each work area.
     kill "$panel_pid"
@@ -299,16 +307,19 @@ xdotool key a a Return # the second (&A) item: the about box
 until_true 20 program_window 'バージョン情報' || fail "no about box"
 box=$(program_window 'バージョン情報')
 transient_for_a_cover "$box" || fail "the about box belongs to no cover: $(xprop -id "$box" WM_TRANSIENT_FOR)"
-bx=$(xwininfo -id "$box" | awk '/Absolute upper-left X/ {print $NF}')
+# Where it stands once the window manager has placed it (it may map it elsewhere first).
+left_of() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {print $NF}'; }
+box_on() { # A or B
+    local x
+    x=$(left_of "$box")
+    if [ "$1" = B ]; then [ "$x" -ge 1920 ]; else [ "$x" -lt 1920 ]; fi
+}
 if [ "$(xprop -root _NET_WORKAREA | awk -F'[=,]' '{print $4 + 0}')" -lt 3840 ] && [ "$wm" = xfwm4 ]; then
     # It takes the screen for its first monitor's size (this server has one output) and keeps
     # every window it manages there.
-    echo "the about box asked from B stands at x $bx: $wm knows only the first monitor here"
+    echo "the about box asked from B stands at x $(left_of "$box"): $wm knows only the first monitor here"
 else
-    # The window manager may map it where it likes first and move it where asked after.
-    box_x() { xwininfo -id "$box" | awk '/Absolute upper-left X/ {print $NF}'; }
-    on_b() { [ "$(box_x)" -ge 1920 ]; }
-    until_true 20 on_b || fail "the about box asked from B is not on B (x $(box_x))"
+    until_true 20 box_on B || fail "the about box asked from B is not on B (x $(left_of "$box"))"
 fi
 # The window manager has raised what it raises for a dialog once it has given the box the focus.
 box_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$box" ]; }
@@ -341,6 +352,8 @@ xdotool key a a Return
 until_true 20 program_window 'バージョン情報' || fail "no about box"
 # Alt+F4 pressed before the window manager has given the box the focus can go unseen: try again.
 about_gone() { ! xdotool search --onlyvisible --name 'バージョン情報' | grep -q .; }
+box=$(program_window 'バージョン情報')
+until_true 20 box_on A || fail "the about box asked from A is not on A (x $(left_of "$box"))"
 for attempt in 1 2 3; do
     box=$(program_window 'バージョン情報') && [ -n "$box" ] && close_box "$box"
     until_true 20 about_gone && break
@@ -573,25 +586,42 @@ if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
     [ -n "$app_pid" ] && ends_with_esc "the window manager's own commands"
 fi
 
-# Monitors removed and added while running.
-start 0
-xrandr --delmonitor B >/dev/null || fail "xrandr --delmonitor B"
+# Monitors removed and added while running, either one, the primary too: after each change
+# every monitor there is then is the cover's; how long one lay bare after the xrandr command is
+# logged. With the primary monitor gone, the cover left keeps the keys.
+A=1920x1080+0+0 B=1920x1080+1920+0
+add_A=(xrandr --setmonitor A 1920/508x1080/286+0+0 screen)
+add_B=(xrandr --setmonitor B 1920/508x1080/286+1920+0 none)
 one_cover() { [ "$(xdotool search --onlyvisible --name '^Form1$' | wc -l)" -eq 1 ]; }
-until_true 20 one_cover || fail "the companion of a removed monitor stayed"
-xrandr --setmonitor B 1920/508x1080/286+1920+0 none >/dev/null || fail "xrandr --setmonitor B"
 two_covers() { [ "$(xdotool search --onlyvisible --name '^Form1$' | wc -l)" -eq 2 ]; }
+# monitors_changed WHAT REGION... -- XRANDR ARG...
+monitors_changed() {
+    local what=$1 took
+    shift
+    took=$("$covered" "$blue" 1000 20000 "$@") || { shot; keep "$what"; fail "not covered after $what: $took"; }
+    echo "$what: $took"
+}
+start 0
+monitors_changed "monitor B removed" "$A" -- xrandr --delmonitor B
+until_true 20 one_cover || fail "the companion of a removed monitor stayed"
+monitors_changed "monitor B added" "$A" "$B" -- "${add_B[@]}"
 until_true 20 two_covers || fail "a monitor added while running was not covered"
 check_covered "$blue" "a monitor removed and added again"
-echo "a monitor removed and added while running is covered again"
 # The primary one: its cover moves to the monitor that is primary then.
-xrandr --delmonitor A >/dev/null || fail "xrandr --delmonitor A"
+monitors_changed "the primary monitor A removed" "$B" -- xrandr --delmonitor A
 # Noticed before the monitor comes back (on a bare server the cover moves and the companion goes).
 until_true 20 one_cover || echo "  $wm: two covers stay with the primary monitor removed"
-xrandr --setmonitor A 1920/508x1080/286+0+0 screen >/dev/null || fail "xrandr --setmonitor A"
+monitors_changed "the primary monitor A added" "$A" "$B" -- "${add_A[@]}"
 until_true 20 two_covers || fail "the primary monitor removed and added: no two covers"
 check_covered "$blue" "the primary monitor removed and added again"
-echo "the primary monitor removed and added while running: both covered again"
+echo "either monitor removed and added while running: both covered again"
 ends_with_esc "monitors removed and added again"
+start 0
+monitors_changed "the primary monitor A removed (again)" "$B" -- xrandr --delmonitor A
+until_true 20 focus_on_cover || fail "no cover has the focus with the primary monitor removed: $(xdotool getwindowfocus getwindowname 2>&1)"
+xdotool mousemove 2880 540
+ends_with_esc "the primary monitor removed"
+"${add_A[@]}" >/dev/null || fail "xrandr --setmonitor A"
 
 # Animation mode on both monitors, a pop-up over it.
 start 0

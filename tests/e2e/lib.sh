@@ -1,9 +1,10 @@
-# Sourced by the end-to-end scripts: the throwaway folder, the processes to end, polling, Xvfb,
-# the program's windows as xdotool and xwininfo see them, and the screenshot checks of the
-# Wayland ones.
-#   need_tools HINT TOOL...     exits 77 (skipped) naming the first missing tool; HINT says what
-#                               installs it
-#   need_qt_wayland             exits 77 where Qt's Wayland platform plugin is missing
+# The one shell library of the end-to-end scripts and the benchmarks (bench/measure.sh adds what
+# only the benchmarks measure): the throwaway folder, the processes to end, polling, Xvfb, the
+# program's copy and settings, its windows as xdotool and xwininfo see them, and the screenshot
+# checks of the Wayland ones.
+#   need_tools HINT TOOL...     exits naming the first missing tool, HINT saying what installs it:
+#                               77 (skipped), or missing_status where that is set (benchmarks: 1)
+#   need_qt_wayland             the same where Qt's Wayland platform plugin is missing
 #   work                        a throwaway folder; cleanup (on exit) ends app_pid and the pids
 #                               (last first: stop_processes) and removes it
 #   is_child PID, signal_children SIGNAL PID...  for ending only the script's own processes
@@ -11,11 +12,19 @@
 #   until_true SECONDS CMD...   polls CMD every 50 ms for at most SECONDS
 #   until_true_clock SECONDS CMD...  the same by the clock, with a last try at the end: for
 #                               checks that take a while themselves (a screenshot)
-#   start_xvfb ARG...           Xvfb on a display it picks itself, in pids; DISPLAY exported
+#   start_xvfb ARG...           Xvfb (run as xvfb_command, say under taskset) on a display it
+#                               picks itself: xvfb_pid, in pids; DISPLAY exported
+#   stop_xvfb [PID]             ends that X server (xvfb_pid) and takes it out of pids
+#   weston_start ARG...         weston on that X server (weston_pid), as nobody where run as
+#                               root, its log in $work/weston.log; WAYLAND_DISPLAY and
+#                               XDG_RUNTIME_DIR exported for the program
+#   weston_stop                 ends it and waits for it: before its X server goes
 #   copy_program BINARY FOLDER  the program as FOLDER/pavonel
+#   settings FOLDER LINE...     the settings file (ini) of a copy in FOLDER, lines under [Pavonel]
 #   window_up, notice_up        the cover window, the notice box is on the screen (notice_gone)
 #   menu_open, menu_closed      a pop-up menu is, or none is, on the screen
-#   ended_by_esc                the Esc just sent ended app_pid, with status 0 (app_gone)
+#   app_gone                    app_pid has ended
+#   ended_by_esc                the Esc just sent ended app_pid, with status 0
 #   picture_program BINARY      a copy in $work/app whose settings (ini) name a picture of one
 #                               colour (picture)
 #   running                     app_pid has not ended
@@ -23,16 +32,20 @@
 #   colours OUTPUT, only_colour OUTPUT HEX, pixel OUTPUT X Y, is_pixel, not_pixel, grey HEX
 #                               what the script's own `shot OUTPUT` (-> file name) shows
 # A script with more to say on failure or more to end defines its own fail or cleanup after
-# sourcing this.
+# sourcing this. Safe under set -eu.
 
+missing_status=77
 need_tools() {
     local hint=$1 tool
     shift
     for tool in "$@"; do
-        if ! command -v "$tool" >/dev/null; then
+        command -v "$tool" >/dev/null && continue
+        if [ "$missing_status" = 77 ]; then
             echo "SKIP: $tool is not installed ($hint)"
-            exit 77
+        else
+            echo "$(basename "$0"): $tool is not installed ($hint)" >&2
         fi
+        exit "$missing_status"
     done
 }
 
@@ -41,8 +54,11 @@ pids=()
 app_pid=
 source "$(dirname "${BASH_SOURCE[0]}")/children.sh"
 stop_processes() {
+    local i indices=("${!pids[@]}")
     signal_children TERM $app_pid
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do signal_children TERM "${pids[i]}"; done
+    for ((i = ${#indices[@]} - 1; i >= 0; i--)); do
+        signal_children TERM "${pids[indices[i]]}"
+    done
 }
 cleanup() {
     stop_processes
@@ -56,7 +72,8 @@ fail() {
 }
 # Polls a condition every 50 ms for at most $1 seconds.
 until_true() {
-    local limit=$(($1 * 20)); shift
+    local limit=$(($1 * 20)) i
+    shift
     for ((i = 0; i < limit; i++)); do
         "$@" >/dev/null 2>&1 && return 0
         sleep 0.05
@@ -65,7 +82,8 @@ until_true() {
 }
 
 until_true_clock() {
-    local deadline=$((SECONDS + $1)); shift
+    local deadline=$((SECONDS + $1))
+    shift
     while [ "$SECONDS" -lt "$deadline" ]; do
         "$@" >/dev/null 2>&1 && return 0
         sleep 0.05
@@ -80,19 +98,60 @@ need_qt_wayland() {
     fi
 }
 
-# Xvfb picks a free display itself and writes its number.
+# Xvfb picks a free display itself and writes its number. A slow start (under valgrind, on a
+# loaded machine) is given a minute.
+xvfb_command=(Xvfb)
+xvfb_pid=
 start_xvfb() {
-    mkfifo "$work/display"
-    Xvfb -displayfd 3 "$@" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-    pids+=($!)
-    read -r -t 20 display <"$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    [ -p "$work/display" ] || mkfifo "$work/display"
+    "${xvfb_command[@]}" -displayfd 3 "$@" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    pids+=("$xvfb_pid")
+    read -r -t 60 display <"$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$display"
 }
+stop_xvfb() {
+    local pid=${1:-$xvfb_pid} i
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    for i in "${!pids[@]}"; do [ "${pids[i]}" = "$pid" ] && unset 'pids[i]'; done
+    [ "$pid" = "$xvfb_pid" ] && xvfb_pid=
+    return 0
+}
 
-# The program keeps its settings beneath its own folder: tests run a copy in a throwaway one.
+# Weston refuses to run as root: it runs as nobody, in a runtime folder of its own.
+weston_pid=
+weston_start() {
+    local as_user=()
+    mkdir -p "$work/weston" "$work/client-runtime"
+    chmod 755 "$work"
+    chmod 700 "$work/weston" "$work/client-runtime"
+    if [ "$(id -u)" -eq 0 ]; then
+        chown nobody:nogroup "$work/weston"
+        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    fi
+    env -i PATH="$PATH" HOME="$work/weston" XDG_RUNTIME_DIR="$work/weston" DISPLAY="$DISPLAY" \
+        "${as_user[@]}" weston --backend=x11-backend.so --use-pixman --socket=wayland-1 "$@" \
+        >"$work/weston.log" 2>&1 &
+    weston_pid=$!
+    export WAYLAND_DISPLAY="$work/weston/wayland-1" XDG_RUNTIME_DIR="$work/client-runtime"
+}
+weston_stop() {
+    is_child "$weston_pid" && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
+    weston_pid=
+}
+
+# The program keeps its settings beneath its own folder: each run gets a copy in a throwaway one.
 copy_program() {
     mkdir -p "$2"
     cp "$1" "$2/pavonel"
+}
+settings() {
+    local folder=$1 line
+    shift
+    mkdir -p "$folder/$(id -un)"
+    ini="$folder/$(id -un)/Pavonel.ini"
+    { printf '[Pavonel]\r\n'; for line in "$@"; do printf '%s\r\n' "$line"; done; } >"$ini"
 }
 
 window_up() { xdotool search --onlyvisible --name '^Form1$'; }
@@ -120,10 +179,8 @@ ended_by_esc() {
 picture_program() {
     picture=c83c14
     convert -size 64x48 "xc:#$picture" "BMP3:$work/picture.bmp" || fail "no test picture"
-    mkdir -p "$work/app/$(id -un)"
-    cp "$1" "$work/app/pavonel"
-    ini="$work/app/$(id -un)/Pavonel.ini"
-    printf '[Pavonel]\r\nImage=%s\r\n' "$work/picture.bmp" >"$ini"
+    copy_program "$1" "$work/app"
+    settings "$work/app" "Image=$work/picture.bmp"
 }
 running() { kill -0 "$app_pid" 2>/dev/null; }
 # PAVONEL_E2E_SHOTS=folder keeps the screenshots for a look.

@@ -6,6 +6,7 @@
 #   scale_e2e.sh <pavonel binary> <factor>   one 3840x2160 monitor, QT_SCALE_FACTOR=<factor>
 #   scale_e2e.sh <pavonel binary> screens    a 3840x2160 monitor at 2 and a 1920x1080 one at 1
 #                                            beside it (QT_SCREEN_SCALE_FACTORS)
+#   scale_e2e.sh <pavonel binary> screens_fractional   the same two monitors at 1.25 and 1.5
 #   scale_e2e.sh <pavonel binary> xft        one 3840x2160 monitor, Xft.dpi 192 (Qt's own scaling)
 # Exits 77 (skipped) where a tool is missing.
 set -uo pipefail
@@ -25,13 +26,18 @@ fail() {
 }
 
 # Monitors as "name WxH+X+Y" in device pixels, the primary first.
-if [ "$mode" = screens ]; then
+if [ "$mode" = screens ] || [ "$mode" = screens_fractional ]; then
     start_xvfb -noreset -screen 0 5760x2160x24
     xrandr --setmonitor A 3840/1016x2160/572+0+0 screen >/dev/null || fail "xrandr --setmonitor A"
     xrandr --setmonitor B 1920/508x1080/286+3840+0 none >/dev/null || fail "xrandr --setmonitor B"
     monitors=("A 3840x2160+0+0" "B 1920x1080+3840+0")
-    scaling=(QT_SCREEN_SCALE_FACTORS='A=2;B=1')
-    factor=2 # the primary's
+    if [ "$mode" = screens ]; then
+        scaling=(QT_SCREEN_SCALE_FACTORS='A=2;B=1')
+        factor=2 # the primary's
+    else
+        scaling=(QT_SCREEN_SCALE_FACTORS='A=1.25;B=1.5')
+        factor=1.25
+    fi
 elif [ "$mode" = xft ]; then
     need_tools "scripts/setup installs x11-xserver-utils" xrdb
     start_xvfb -noreset -screen 0 3840x2160x24
@@ -125,6 +131,7 @@ band_in_place() {
     band=$top
 }
 until_true_clock 20 band_in_place || { band_in_place; fail "the band is not at 95.5 % of the monitor"; }
+cp "$work/shot.png" "$work/shot-band.png"
 # The band reaches the right edge, and the running text shows on it (white), moving.
 is_pixel_on() { [ "$(convert "$work/shot.png" -crop "1x1+$1+$2" -format '%[hex:p{0,0}]' info: | cut -c1-6)" = "$3" ]; }
 is_pixel_on 3837 $((band + 2)) 8080FF || fail "the band does not reach the monitor's right edge"

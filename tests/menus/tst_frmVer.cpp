@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -194,6 +195,9 @@ private slots:
         for (const char* pattern : {"*.bmp", "*.jpg", "*.jpeg", "*.jpe", "*.jfif", "*.png", "*.gif",
                                     "*.webp", "*.tif", "*.tiff", "*.heic", "*.heif", "*.avif"})
             QVERIFY2(all.contains(QLatin1String(pattern)), qPrintable(parts[5]));
+        // Qt's SVG reader is a package of its own (scripts/setup installs it).
+        if (QImageReader::supportedImageFormats().contains("svg"))
+            QVERIFY2(all.contains(QLatin1String("*.svg")), qPrintable(parts[5]));
         const QStringList offered =
             platform::qtFileDialogFilter(filter).split(QStringLiteral(";;"));
         QCOMPARE(offered.size(), 3);

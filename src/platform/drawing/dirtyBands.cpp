@@ -6,6 +6,14 @@
 namespace platform::window {
 
 void DirtyBands::setRows(const std::array<QRect, kMaxSprites>& sprites) {
+    // Called every step, and the rows seldom change: the sort only when they did.
+    Rows rows;
+    for (int k = 0; k < kMaxSprites; ++k)
+        rows[k] = sprites[k].isEmpty() ? Row{0, -1} : Row{sprites[k].top(), sprites[k].height()};
+    if (m_rowsKnown && rows == m_rows)
+        return;
+    m_rows = rows;
+    m_rowsKnown = true;
     std::iota(m_members.begin(), m_members.end(), 0);
     // Sprites that draw nothing go last and into no band: they are never dirty.
     std::sort(m_members.begin(), m_members.end(), [&](int a, int b) {

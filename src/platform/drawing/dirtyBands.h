@@ -37,6 +37,13 @@ private:
         int first = 0;  // index into m_members
         int count = 0;
     };
+    struct Row {
+        int top, height; // height -1: draws nothing
+        bool operator==(const Row&) const = default;
+    };
+    using Rows = std::array<Row, kMaxSprites>;
+    Rows m_rows{}; // as last given to setRows
+    bool m_rowsKnown = false;
     std::array<Band, kMaxSprites> m_bands{};
     std::array<int, kMaxSprites> m_members{}; // sprite indices, band by band
     int m_bandCount = 0;

@@ -1,6 +1,7 @@
 #include "platform/drawing/picture.h"
 
 #include "platform/drawing/pictureHeif.h"
+#include "platform/drawing/pictureJpeg.h"
 #include "platform/drawing/picturePng.h"
 #include "platform/drawing/pictureShrink.h"
 #include "platform/values/error.h"
@@ -26,6 +27,7 @@ namespace platform::picture {
 namespace {
 
 std::atomic<int> g_decoding{0};
+std::atomic<Allocator> g_allocator{nullptr};
 
 // Qt's own limit (128 MiB) refuses full-size decodes well below kMaxPixels; formats that cannot
 // decode at a reduced scale need the whole picture for a moment, at up to 8 bytes a pixel
@@ -179,8 +181,26 @@ QImage read(const QString& path, QSize size) {
     } else {
         const QSize target =
             turn & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
-        image = reader.format() == "jpeg" && stored.isValid() ? readJpeg(reader, stored, target)
-                                                              : readScaled(reader, target);
+        const bool jpeg = reader.format() == "jpeg" && stored.isValid();
+        // A file, not a pipe, is read again from its start, past what the reader took.
+        if (jpeg && !file.isSequential() && file.seek(0)) {
+            switch (jpeg::readShrunk(file, target, image)) {
+            case jpeg::Outcome::Read:
+                break;
+            case jpeg::Outcome::Refused:
+                unreadable(path);
+            case jpeg::Outcome::NotMine: {
+                file.seek(0);
+                QImageReader again(&file);
+                again.setDecideFormatFromContent(true);
+                again.setAllocationLimit(kAllocationLimitMiB);
+                image = readJpeg(again, stored, target);
+                break;
+            }
+            }
+        } else {
+            image = jpeg ? readJpeg(reader, stored, target) : readScaled(reader, target);
+        }
     }
     if (image.isNull())
         unreadable(path);
@@ -230,6 +250,14 @@ void Source::release(QSize size) {
 bool Source::rereadable() const { return QFileInfo(m_path).isFile(); }
 
 bool decodesRunning() { return g_decoding.load() > 0; }
+
+void setAllocator(Allocator allocator) { g_allocator.store(allocator); }
+
+QImage allocate(QSize size) {
+    if (const Allocator allocator = g_allocator.load())
+        return allocator(size);
+    return QImage(size, QImage::Format_RGB32);
+}
 
 struct Source::Waiting {
     QSize size;

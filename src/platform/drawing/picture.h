@@ -38,6 +38,13 @@ QImage read(const QString& path, QSize size = {});
 // (shrinkInPlace) where size fits within it and it is opaque, else by Qt's smooth scaling.
 QImage scaled(const QImage& picture, QSize size);
 
+// Where the decoders put a picture they make at the size asked for (32 bits a pixel, opaque,
+// rows without padding): memory the window system can give its server without a copy, where it
+// has such. Called on the decoding threads; Qt's own buffer until one is set.
+using Allocator = QImage (*)(QSize size);
+void setAllocator(Allocator allocator);
+QImage allocate(QSize size);
+
 // Whether a decode of request() is still running: the program may end without waiting for it
 // (a picture on a pipe may never come).
 bool decodesRunning();

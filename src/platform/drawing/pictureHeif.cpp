@@ -1,12 +1,16 @@
 #include "platform/drawing/pictureHeif.h"
 
+#include "platform/drawing/picture.h"
 #include "platform/drawing/pictureShrink.h"
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace platform::picture::heif {
 namespace {
@@ -24,9 +28,39 @@ using Context = std::unique_ptr<heif_context, Freed<heif_context_free>>;
 using Handle = std::unique_ptr<heif_image_handle, Freed<heif_image_handle_release>>;
 using Image = std::unique_ptr<heif_image, Freed<heif_image_release>>;
 
+// Bands of the shrink at most, one a core.
+constexpr int kMaxBands = 4;
+
 bool decodes(heif_compression_format format) {
     initialise();
     return heif_have_decoder_for_format(format) != 0;
+}
+
+// The decoded rows shrunk into out, in bands of its rows side by side (the whole decoded picture
+// is there, and a phone's photo takes tens of milliseconds to shrink on one core); red and blue
+// change places in the shrunk rows: the shrink keeps each byte's place.
+void shrinkInBands(const uint8_t* plane, int stride, QSize stored, QImage& out) {
+    const QSize size = out.size();
+    const int bands =
+        std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(kMaxBands, size.height()));
+    auto* pixels = reinterpret_cast<quint32*>(out.bits());
+    const auto band = [&](int index) {
+        const int first = size.height() * index / bands;
+        const int end = size.height() * (index + 1) / bands;
+        RowShrink shrink(stored, size, pixels, first, end);
+        for (int y = shrink.firstInput(), last = shrink.endInput(); y < last; ++y)
+            shrink.add(reinterpret_cast<const quint32*>(plane + size_t(y) * size_t(stride)));
+        for (quint32 *p = pixels + size_t(first) * size_t(size.width()),
+                     *stop = pixels + size_t(end) * size_t(size.width());
+             p < stop; ++p)
+            *p = (*p & 0xff00ff00u) | (*p & 0xffu) << 16 | ((*p >> 16) & 0xffu);
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < bands; ++i)
+        helpers.emplace_back(band, i);
+    band(0);
+    for (std::thread& t : helpers)
+        t.join();
 }
 
 } // namespace
@@ -83,8 +117,20 @@ std::optional<QImage> read(const QByteArray& data, QSize size, qint64 maxPixels)
     const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
     if (!plane || w <= 0 || h <= 0 || stride < w * 4)
         return std::nullopt;
+    const QSize stored(w, h);
+    const bool wanted = size.isValid() && !size.isEmpty();
+    if (wanted && !alpha && size.width() <= w && size.height() <= h) {
+        // Shrunk from the library's rows into the picture at size, where red and blue then
+        // change places: the shrink keeps each byte's place, and the shrunk picture is far
+        // smaller than the decoded one.
+        QImage out = allocate(size);
+        if (out.isNull())
+            return std::nullopt;
+        shrinkInBands(plane, stride, stored, out);
+        return out;
+    }
     // In its own buffer: R G B A bytes become the 0xAARRGGBB words the covers draw, rows closed
-    // up, so that it can be shrunk there without a second picture of its size.
+    // up.
     const size_t line = size_t(w) * 4;
     for (int y = 0; y < h; ++y) {
         uint8_t* row = plane + size_t(y) * size_t(stride);
@@ -93,14 +139,7 @@ std::optional<QImage> read(const QByteArray& data, QSize size, qint64 maxPixels)
         if (stride != int(line))
             std::memmove(plane + size_t(y) * line, row, line);
     }
-    const QSize stored(w, h);
-    const bool wanted = size.isValid() && !size.isEmpty();
     const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    if (wanted && !alpha && size.width() <= w && size.height() <= h) {
-        if (size != stored)
-            shrinkInPlace(reinterpret_cast<quint32*>(plane), stored, size);
-        return QImage(plane, size.width(), size.height(), size.width() * 4, format).copy();
-    }
     const QImage view(plane, w, h, int(line), format);
     if (!wanted || size == stored)
         return view.copy();

@@ -1,5 +1,6 @@
 #include "platform/drawing/picturePng.h"
 
+#include "platform/drawing/picture.h"
 #include "platform/drawing/pictureShrink.h"
 
 #include <QIODevice>
@@ -91,7 +92,7 @@ std::optional<QImage> readShrunk(QIODevice& file, QSize size, qint64 maxPixels) 
     }
     png_set_read_fn(png, &file, readFrom);
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
-    QImage out(size, QImage::Format_RGB32);
+    QImage out = allocate(size);
     std::vector<quint32> row;
     std::unique_ptr<RowShrink> shrink;
     const bool ok = !out.isNull() && decode(png, info, size, maxPixels, out, row, shrink);

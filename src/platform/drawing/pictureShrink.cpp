@@ -106,15 +106,22 @@ struct RowShrink::State {
     quint32* out = nullptr;
     int next = 0; // the input row to come
     int y = 0;    // the output row being gathered; y + 1 may have begun too
+    int end = 0;  // the output row after the last one to write
     std::vector<quint32> rb, g;
     std::vector<quint32> sums[2][3]; // red, green, blue of rows y and y + 1
 };
 
-RowShrink::RowShrink(QSize from, QSize to, quint32* out) : m(new State) {
+RowShrink::RowShrink(QSize from, QSize to, quint32* out)
+    : RowShrink(from, to, out, 0, to.height()) {}
+
+RowShrink::RowShrink(QSize from, QSize to, quint32* out, int first, int end) : m(new State) {
     m->across = taps(from.width(), to.width(), 256);
     m->down = taps(from.height(), to.height(), 32768);
     m->to = to;
     m->out = out;
+    m->y = first;
+    m->end = end;
+    m->next = first < end ? m->down.first[size_t(first)] : 0;
     const size_t width = size_t(to.width());
     m->rb.resize(width);
     m->g.resize(width);
@@ -125,7 +132,16 @@ RowShrink::RowShrink(QSize from, QSize to, quint32* out) : m(new State) {
 
 RowShrink::~RowShrink() { delete m; }
 
-bool RowShrink::done() const { return m->y >= m->to.height(); }
+bool RowShrink::done() const { return m->y >= m->end; }
+
+int RowShrink::firstInput() const { return m->y < m->end ? m->down.first[size_t(m->y)] : 0; }
+
+int RowShrink::endInput() const {
+    if (m->y >= m->end)
+        return 0;
+    const size_t last = size_t(m->end - 1);
+    return m->down.first[last] + m->down.count[last];
+}
 
 // An input row takes part in at most two output rows, since each output row takes at least one.
 void RowShrink::add(const quint32* row) {
@@ -136,7 +152,7 @@ void RowShrink::add(const quint32* row) {
     const size_t width = size_t(m->to.width());
     for (int k = 0; k < 2; ++k) {
         const int y = m->y + k;
-        if (y >= m->to.height() || i < m->down.first[y] || i >= m->down.first[y] + m->down.count[y])
+        if (y >= m->end || i < m->down.first[y] || i >= m->down.first[y] + m->down.count[y])
             continue;
         const quint32 w = m->down.weight[size_t(m->down.offset[y] + i - m->down.first[y])];
         auto& s = m->sums[k];

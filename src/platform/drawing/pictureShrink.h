@@ -20,7 +20,13 @@ void shrinkInPlace(quint32* pixels, QSize from, QSize to);
 class RowShrink {
 public:
     RowShrink(QSize from, QSize to, quint32* out);
+    // The same for output rows first to end - 1 alone (out is still that of row 0), so that
+    // bands of a picture can be shrunk side by side: it takes input rows firstInput() to
+    // endInput() - 1.
+    RowShrink(QSize from, QSize to, quint32* out, int first, int end);
     ~RowShrink();
+    int firstInput() const;
+    int endInput() const;
     RowShrink(const RowShrink&) = delete;
     RowShrink& operator=(const RowShrink&) = delete;
     void add(const quint32* row);

@@ -7,13 +7,15 @@
 #include <QtDebug>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <glib.h>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
+#include <time.h>
 #include <utility>
 #include <vector>
 
@@ -98,37 +100,38 @@ void onGuiThread(QObject* context, std::function<void()> work) {
 class StepTimer::Thread {
 public:
     Thread(const std::function<void()>& tick, int intervalMs)
-        : m_tick(tick), m_interval(std::chrono::milliseconds(intervalMs)),
+        : m_tick(tick), m_intervalNs(std::int64_t(intervalMs) * 1'000'000),
           m_thread([this] { run(); }) {}
 
     // On the GUI thread, which holds the lock: no tick runs after the stop is asked for, and one
-    // waiting for the lock gives up.
+    // waiting for the lock gives up. The thread ends when its sleep does, within an interval.
     ~Thread() {
         requestStop();
         m_thread.join();
     }
 
-    void requestStop() {
-        {
-            std::lock_guard wake(m_wakeLock);
-            m_stop = true;
-        }
-        m_wake.notify_one();
-    }
+    void requestStop() { m_stop = true; }
     bool stopRequested() const { return m_stop; }
 
 private:
+    static std::int64_t nowNs() {
+        timespec t;
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    }
+
     void run() {
         tStepThread = true;
         pthread_setname_np(pthread_self(), "pavonel-steps");
-        using Clock = std::chrono::steady_clock;
-        auto next = Clock::now() + m_interval;
+        // A step is one timed sleep to an absolute time and the tick: no condition to wait on,
+        // which costs a futex call more each time it times out, and nothing to hand over.
+        std::int64_t next = nowNs() + m_intervalNs;
         for (;;) {
-            {
-                std::unique_lock wake(m_wakeLock);
-                if (m_wake.wait_until(wake, next, [this] { return m_stop.load(); }))
-                    return;
+            const timespec until{time_t(next / 1'000'000'000), long(next % 1'000'000'000)};
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
             }
+            if (m_stop)
+                return;
             {
                 // While the GUI thread is awake the tick waits, looking out for a stop now and
                 // then: the GUI thread may be the one stopping it.
@@ -145,17 +148,15 @@ private:
                 }
             }
             // A step missed while the GUI thread was busy is not made up for, as with QTimer.
-            next += m_interval;
-            const auto now = Clock::now();
+            next += m_intervalNs;
+            const std::int64_t now = nowNs();
             if (next <= now)
-                next = now + m_interval;
+                next = now + m_intervalNs;
         }
     }
 
     std::function<void()> m_tick;
-    std::chrono::steady_clock::duration m_interval;
-    std::mutex m_wakeLock;
-    std::condition_variable m_wake;
+    std::int64_t m_intervalNs;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -325,71 +326,101 @@ QByteArray resolveLink(const QByteArray& path) {
     return resolved;
 }
 
-} // namespace
+// Where a write goes: the file's folder and its name there, a link followed to the file it names.
+struct Place {
+    QByteArray folder;
+    QByteArray base;
+};
 
-bool update(const QString& path, bool createIfMissing, const Change& change) {
+std::optional<Place> placeOf(const QString& path) {
     const QByteArray p = resolveLink(QFile::encodeName(path));
     const qsizetype slash = p.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? "/" : p.left(slash);
     const QByteArray base = p.sliced(slash + 1);
     if (base.isEmpty())
-        return false;
+        return std::nullopt;
+    if (slash < 0)
+        return Place{".", base};
+    return Place{slash == 0 ? QByteArray("/") : p.left(slash), base};
+}
 
-    // Writers lock the folder, not the file: the file is replaced by every write, and a writer
-    // waiting on its old copy would wake to find it gone, again and again, while a busy writer
-    // keeps winning the new one.
-    Fd dir(openRetrying(folder.constData(), O_RDONLY | O_DIRECTORY));
-    if (dir.get() < 0 || !lockBounded(dir.get(), LOCK_EX))
-        return false;
-
-    bool created = false;
+// The file as an update opens it: read-write, or read-only where only its folder is writable.
+struct Opened {
+    enum State { Open, Missing, Failed } state = Failed;
+    int fd = -1;
+    bool created = false; // by this call, which removes it again if it cannot fill it
     bool writable = true;
-    int raw = -1;
-    for (int attempt = 0; attempt < 10 && raw < 0; ++attempt) {
-        raw = ::openat(dir.get(), base.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (raw < 0 && (errno == EACCES || errno == EPERM)) {
+};
+
+Opened openForUpdate(int dirFd, const QByteArray& base, bool createIfMissing) {
+    Opened file;
+    for (int attempt = 0; attempt < 10 && file.fd < 0; ++attempt) {
+        file.fd = ::openat(dirFd, base.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (file.fd < 0 && (errno == EACCES || errno == EPERM)) {
             // A read-only file in a writable folder can still be replaced.
-            writable = false;
-            raw = ::openat(dir.get(), base.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            file.writable = false;
+            file.fd = ::openat(dirFd, base.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         }
-        if (raw >= 0 || errno == EINTR)
+        if (file.fd >= 0 || errno == EINTR)
             continue;
         // Only "no such file" means missing: any other failure is no empty file.
         if (errno != ENOENT)
-            return false;
-        if (!createIfMissing)
-            return true;
-        raw = ::openat(dir.get(), base.constData(),
-                       O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
-        if (raw < 0 && errno != EEXIST && errno != EINTR)
-            return false;
-        created = raw >= 0;
+            return file;
+        if (!createIfMissing) {
+            file.state = Opened::Missing;
+            return file;
+        }
+        file.fd = ::openat(dirFd, base.constData(),
+                           O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (file.fd < 0 && errno != EEXIST && errno != EINTR)
+            return file;
+        file.created = file.fd >= 0;
     }
-    if (raw < 0)
-        return false;
-    Fd fd(raw);
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+    if (file.fd >= 0)
+        file.state = Opened::Open;
+    return file;
+}
 
-    // Removes a file this call created and could not fill.
+// Reads the opened file, asks change and writes what it gives.
+bool applyChange(const Opened& file, int dirFd, const QByteArray& base, const Change& change) {
+    struct stat st;
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
     auto fail = [&] {
-        if (created)
-            ::unlinkat(dir.get(), base.constData(), 0);
+        if (file.created)
+            ::unlinkat(dirFd, base.constData(), 0);
         return false;
     };
     QByteArray current;
-    if (!readAll(fd.get(), st.st_size, current))
+    if (!readAll(file.fd, st.st_size, current))
         return fail();
-    const Outcome next = change(current, created);
+    const Outcome next = change(current, file.created);
     if (next.what != Outcome::Write) {
-        if (created)
+        if (file.created)
             fail();
         return next.what == Outcome::Keep;
     }
-    if (!replace(fd.get(), writable, st, dir.get(), base, next.bytes, current))
+    if (!replace(file.fd, file.writable, st, dirFd, base, next.bytes, current))
         return fail();
     return true;
+}
+
+} // namespace
+
+bool update(const QString& path, bool createIfMissing, const Change& change) {
+    const std::optional<Place> place = placeOf(path);
+    if (!place)
+        return false;
+    // Writers lock the folder, not the file: the file is replaced by every write, and a writer
+    // waiting on its old copy would wake to find it gone, again and again, while a busy writer
+    // keeps winning the new one.
+    Fd dir(openRetrying(place->folder.constData(), O_RDONLY | O_DIRECTORY));
+    if (dir.get() < 0 || !lockBounded(dir.get(), LOCK_EX))
+        return false;
+    const Opened file = openForUpdate(dir.get(), place->base, createIfMissing);
+    if (file.state != Opened::Open)
+        return file.state == Opened::Missing; // a missing file not to be created: nothing to do
+    Fd fd(file.fd);
+    return applyChange(file, dir.get(), place->base, change);
 }
 
 } // namespace platform::profile::file

@@ -28,6 +28,8 @@ void WindowSystem::focus(QWidget* w) {
         w->activateWindow();
 }
 
+bool WindowSystem::placesByGeometry() { return true; }
+
 std::optional<QRect> WindowSystem::workArea(const QRect&) { return std::nullopt; }
 
 void WindowSystem::endProgram(int) {}
@@ -40,6 +42,8 @@ std::unique_ptr<window::SpriteLayer> WindowSystem::spriteLayer(QWidget* surface,
 std::unique_ptr<window::PictureLayer> WindowSystem::pictureLayer(QWidget* image) {
     return window::PictureLayer::byToolkit(image);
 }
+
+bool WindowSystem::ownLayers() { return false; }
 
 bool WindowSystem::composites() { return true; }
 

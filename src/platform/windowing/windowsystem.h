@@ -49,6 +49,10 @@ public:
     virtual void setOwner(QWidget* dialog, QWidget* owner);
     // Gives the keyboard focus to the cover w, without grabbing anything.
     virtual void focus(QWidget* w);
+    // Whether a cover goes where coverMonitor's geometry says; false where the window system
+    // itself puts each cover over a whole output (Wayland), so that monitors made up of parts
+    // of one output mean nothing to it.
+    virtual bool placesByGeometry();
     // The monitor's own part of the desktop's work area, when the window system knows it
     // better than Qt's available geometry does; nullopt otherwise.
     virtual std::optional<QRect> workArea(const QRect& monitor);
@@ -62,6 +66,10 @@ public:
                                                              const QColor& background);
     // The cheapest picture layer it offers for image; see PictureLayer.
     virtual std::unique_ptr<window::PictureLayer> pictureLayer(QWidget* image);
+    // Whether the two above are layers of its own, which draw past the toolkit; false where
+    // they are the toolkit's (a surface a layer of its own cannot serve gets the toolkit's all
+    // the same).
+    virtual bool ownLayers();
     // Whether it composites the windows, so that a nearly transparent window shows the desktop
     // behind it; true where it cannot be told. Asked again at each call.
     virtual bool composites();

@@ -2,8 +2,9 @@
 // for WATCH milliseconds every pixel of the regions is looked at as often as the X server can
 // send them. Prints how long after the command the last frame was seen with a pixel that is not
 // the colour ("uncovered until N ms", 0 when none was), then waits for at most LIMIT
-// milliseconds more for the regions to be the colour's. Exits 0 when they are at the end, 1 when
-// not, 2 on bad arguments. Each region is WxH+X+Y in root coordinates.
+// milliseconds more for the regions to be the colour's, saying when they were if that was past
+// the watch. Exits 0 when they are at the end, 1 when not, 2 on bad arguments. Each region is
+// WxH+X+Y in root coordinates.
 //   x11covered RRGGBB WATCH LIMIT REGION... -- COMMAND [ARG...]
 #include <xcb/xcb.h>
 
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
     const double start = nowMs();
     const pid_t child = fork();
     if (child == 0) {
+        // What the command says goes beside this tool's own report, not into it.
+        dup2(STDERR_FILENO, STDOUT_FILENO);
         execvp(argv[dash + 1], argv + dash + 1);
         perror("x11covered: the command");
         _exit(127);
@@ -110,6 +113,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         usleep(20000);
+        // Past the watch the time it took is told too.
+        if (allCovered(c, root, regions, count, colour)) {
+            printf("covered again %.0f ms after the command\n", nowMs() - start);
+            break;
+        }
     }
     xcb_disconnect(c);
     return WIFEXITED(status) && WEXITSTATUS(status) == 127 ? 2 : 0;

@@ -66,6 +66,45 @@ private slots:
         QCOMPARE(QList<QRect>(out.begin(), out.begin() + n), expected);
     }
 
+    // One field step after step, as the layers keep it: what it collects always follows the rows
+    // given last, whether they changed (a sprite to another row, one without ink, one with ink
+    // again) or only the sprites' lefts did.
+    void rowsGivenAgain() {
+        Sprites a = place({{QRect(10, 10, 4, 4), {}}, {QRect(300, 10, 4, 4), {}}}, false);
+        DirtyBands bands;
+        DirtyBands::Rects out;
+        const auto step = [&](Sprites from, Sprites to) {
+            bands.setRows(from);
+            const int n = bands.collect(from, to, out);
+            return QList<QRect>(out.begin(), out.begin() + n);
+        };
+        Sprites b = a;
+        b[0].translate(-2, 0);
+        b[1].translate(-2, 0);
+        QCOMPARE(step(a, b), (QList<QRect>{QRect(8, 10, 6, 4), QRect(298, 10, 6, 4)}));
+        // Sprite 1 now on a row of its own, lower down: two bands.
+        Sprites c = b;
+        c[1].moveTop(40);
+        Sprites d = c;
+        d[0].translate(-2, 0);
+        d[1].translate(-2, 0);
+        QCOMPARE(step(c, d), (QList<QRect>{QRect(6, 10, 6, 4), QRect(296, 40, 6, 4)}));
+        // Sprite 0 without ink: only sprite 1 is drawn.
+        Sprites e = d;
+        e[0] = QRect();
+        Sprites f = e;
+        f[1].translate(-2, 0);
+        f[0] = QRect();
+        QCOMPARE(step(e, f), (QList<QRect>{QRect(294, 40, 6, 4)}));
+        // Ink again, on sprite 1's row: one band as high as both.
+        Sprites g = f;
+        g[0] = QRect(50, 38, 4, 8);
+        Sprites h = g;
+        h[0].translate(-1, 0);
+        h[1].translate(-1, 0);
+        QCOMPARE(step(g, h), (QList<QRect>{QRect(49, 38, 5, 8), QRect(293, 38, 5, 8)}));
+    }
+
     // Thirty-two sprites, most of them moving: the rectangles cover every change, overlap nowhere
     // and come in QRegion's order, so setRects gives the same region as adding them one by one.
     void allMovingMakeAValidRegion() {

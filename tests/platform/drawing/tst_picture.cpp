@@ -225,8 +225,11 @@ private slots:
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x)
                 difference += qAbs(qGray(image.pixel(x, y)) - qGray(reference.pixel(x, y)));
+        // Decoded at a quarter by the library's transform and averaged, the JPEG's squares
+        // differ from Qt's full-size scaling by some 4.5 grey levels on the mean; decoded at the
+        // untransposed size and stretched again, by some 10.
         const double mean = double(difference) / (size.width() * size.height());
-        QVERIFY2(mean < 4, qPrintable(QString::number(mean)));
+        QVERIFY2(mean < 6, qPrintable(QString::number(mean)));
     }
 
     // The shrink matches an exact average of the covered area to within one step, also where
@@ -258,6 +261,16 @@ private slots:
         for (int y = 0; y < from.height(); ++y)
             rows.add(reinterpret_cast<const quint32*>(in.constScanLine(y)));
         QVERIFY(rows.done());
+        // And so it does in bands of output rows shrunk apart, each fed only its input rows.
+        std::vector<quint32> byBands(byRows.size(), 0u);
+        for (int band = 0; band < 3; ++band) {
+            platform::picture::RowShrink part(from, to, byBands.data(), to.height() * band / 3,
+                                              to.height() * (band + 1) / 3);
+            for (int y = part.firstInput(), end = part.endInput(); y < end; ++y)
+                part.add(reinterpret_cast<const quint32*>(in.constScanLine(y)));
+            QVERIFY(part.done());
+        }
+        QVERIFY(byBands == byRows);
         platform::picture::shrinkInPlace(pixels.data(), from, to);
         QVERIFY(std::equal(byRows.begin(), byRows.end(), pixels.begin()));
         for (int y = 0; y < to.height(); ++y)
@@ -310,6 +323,58 @@ private slots:
                                         .arg(y)
                                         .arg(a, 8, 16)
                                         .arg(b, 8, 16)));
+            }
+    }
+
+    // JPEGs are shrunk row by row as libjpeg decodes them at the reduced scale: the same pixels
+    // as Qt's reader at that scale followed by the shrink, for every kind of JPEG libjpeg writes
+    // and for one whose data ends early. (Sides of whole eighths: Qt's reader asked for a size
+    // that is not one decodes at the next eighth up and scales.)
+    void jpegShrunkAsRead_data() {
+        QTest::addColumn<QStringList>("options"); // ImageMagick's, for writing it
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("cut");
+        const QSize small(100, 70), large(600, 300); // decoded at 1/8 and at 5/8
+        QTest::newRow("colour, 4:2:0, at an eighth") << QStringList{} << small << false;
+        QTest::newRow("colour, 4:2:0, at five eighths") << QStringList{} << large << false;
+        QTest::newRow("colour, 4:4:4") << QStringList{"-sampling-factor", "1x1"} << large << false;
+        QTest::newRow("grey") << QStringList{"-colorspace", "Gray"} << large << false;
+        QTest::newRow("progressive") << QStringList{"-interlace", "JPEG"} << large << false;
+        QTest::newRow("restart markers")
+            << QStringList{"-define", "jpeg:restart-interval=2"} << large << false;
+        QTest::newRow("cut off") << QStringList{} << large << true;
+    }
+    void jpegShrunkAsRead() {
+        QFETCH(QStringList, options);
+        QFETCH(QSize, size);
+        QFETCH(bool, cut);
+        const QString path = m_dir.filePath(QStringLiteral("rows.jpg"));
+        const QString failure = convert(QStringList{"-size", "1000x616", "plasma:", "-seed", "3"} +
+                                        options + QStringList{"-quality", "90", path});
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        if (cut) {
+            const QByteArray whole = readAll(path);
+            writeAll(path, whole.left(whole.size() * 6 / 10));
+        }
+        const int eighths = size == QSize(100, 70) ? 1 : 5;
+        const QSize decoded(1000 * eighths / 8, 616 * eighths / 8);
+        QImageReader reader(path);
+        reader.setScaledSize(decoded);
+        QImage qt = reader.read().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(qt.size(), decoded);
+        platform::picture::shrinkInPlace(reinterpret_cast<quint32*>(qt.bits()), decoded, size);
+        const QImage got = platform::picture::read(path, size);
+        QCOMPARE(got.size(), size);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb a = got.pixel(x, y);
+                const QRgb b =
+                    reinterpret_cast<const quint32*>(qt.constBits())[y * size.width() + x];
+                QVERIFY2(a == b, qPrintable(QStringLiteral("(%1, %2): %3 for %4")
+                                                .arg(x)
+                                                .arg(y)
+                                                .arg(a, 8, 16)
+                                                .arg(b, 8, 16)));
             }
     }
 

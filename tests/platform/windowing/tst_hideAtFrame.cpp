@@ -119,7 +119,8 @@ class tst_HideAtFrame : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+        if (!native || !native->nativeResourceForIntegration("wl_display"))
             QSKIP("needs a Wayland compositor (tests/cover/run_under_sway.sh)");
         platform::windowSystem();
         slowFrameThread = true;

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QtGui/qguiapplication_platform.h>
 
 namespace screen = platform::screen;
 
@@ -29,8 +30,9 @@ class TestScreenChanges : public QObject {
 
 private slots:
     void initTestCase() {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X server (run_under_xvfb.sh)");
+        // The X server the tools change must be the one Qt's screens come from.
+        if (!qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            QSKIP("needs Qt on an X server (run_under_xvfb.sh)");
         if (QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty() ||
             QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
             QSKIP("needs xrandr and xprop (scripts/setup installs x11-xserver-utils)");

@@ -2,14 +2,29 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QPlatformSurfaceEvent>
+#include <QVersionNumber>
 #include <QWindow>
 #include <cstddef>
 #include <dlfcn.h>
 #include <qpa/qplatformwindow.h>
 
+// The fault, and the private member of Qt's plugin that the wait calls, were checked in Qt 6.4
+// (6.4.2). A later Qt may have neither, and calling a private member it changed could do
+// anything: a build for a later Qt leaves the wait out, and a build for 6.4 that meets a later
+// Qt at run time does not wait either (tst_hideAtFrame shows whether that Qt still needs it).
+#define PAVONEL_WAIT_FOR_FRAME (QT_VERSION < QT_VERSION_CHECK(6, 5, 0))
+
 namespace platform::wayland {
+
+#if PAVONEL_WAIT_FOR_FRAME
 namespace {
+
+bool checkedQt() {
+    const QVersionNumber running = QLibraryInfo::version();
+    return running.majorVersion() == 6 && running.minorVersion() == 4;
+}
 
 // QtWaylandClient::QWaylandWindow::waitForFrameSync(int): waits under the window's frame lock
 // until the pending frame callback has been handled, which Qt's frame thread marks only after it
@@ -77,15 +92,18 @@ private:
 };
 
 } // namespace
+#endif
 
 void waitForLastFrameBeforeHiding() {
-    if (!waitForFrameSync() || !qApp)
+#if PAVONEL_WAIT_FOR_FRAME
+    if (!checkedQt() || !waitForFrameSync() || !qApp)
         return;
     auto* waiter = new FrameWaiter(qApp);
     qApp->installEventFilter(waiter);
     for (QWindow* window : QGuiApplication::allWindows())
         if (window->handle())
             waiter->watch(window);
+#endif
 }
 
 } // namespace platform::wayland

@@ -10,7 +10,8 @@ namespace platform::wayland {
 
 // From now on, before Qt hides any window of the program, waits until Qt has handled the
 // compositor's answer to that window's last repaint (about a frame at most; 100 ms where the
-// compositor does not answer). Does nothing where Qt's plugin does not offer the wait.
+// compositor does not answer). Only with the Qt it was checked against, 6.4: does nothing with a
+// later Qt, or where Qt's plugin does not offer the wait.
 void waitForLastFrameBeforeHiding();
 
 } // namespace platform::wayland

@@ -87,6 +87,10 @@ protected:
         QWidget* top = m_image->window();
         const QEvent::Type type = event->type();
         if (watched == top) {
+            // Shown anew, the window has a new wl_surface, which takes no buffer before the
+            // compositor's first configure (which Qt tells by an exposure).
+            if (type == QEvent::Show || type == QEvent::Hide)
+                m_exposed = false;
             // A dimmer shown or hidden repaints the window.
             if (type == QEvent::UpdateRequest || type == QEvent::Paint || type == QEvent::Show)
                 settle();
@@ -98,6 +102,7 @@ protected:
                    (type == QEvent::Move || type == QEvent::Show || type == QEvent::Hide)) {
             redrawSoon(true);
         } else if (watched == m_handle && type == QEvent::Expose) {
+            m_exposed = m_handle->isExposed();
             redrawSoon(false);
         }
         return false;
@@ -158,6 +163,7 @@ private:
             if (m_handle)
                 m_handle->removeEventFilter(this);
             m_handle = window;
+            m_exposed = window->isExposed();
             window->installEventFilter(this);
             // Before Qt drops the wl_surface on hiding.
             QObject::connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
@@ -165,7 +171,7 @@ private:
                     dropBuffer();
             });
         }
-        if (!window->isExposed())
+        if (!window->isExposed() || !m_exposed)
             return nullptr;
         if (const auto* layer = platform::wayland::LayerWindow::of(top);
             layer && !layer->isConfigured())
@@ -266,6 +272,7 @@ private:
     Buffer m_buffer;
     bool m_drawn = false; // the buffer shows the picture as it stands
     bool m_redrawDue = false;
+    bool m_exposed = false; // since the window was last shown
 };
 
 } // namespace

@@ -42,6 +42,19 @@ using Inks = std::array<QRect, kMaxSprites>;
 // next to each other whose joining adds the least area are joined, until few enough are left.
 constexpr int kDamageBoxes = 16;
 
+// Whether two rectangles that are not empty share a pixel; QRect's own is not inlined, and a
+// step asks rectangles times sprites times.
+bool meet(const QRect& a, const QRect& b) {
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() &&
+           b.top() <= a.bottom();
+}
+
+// The box around two rectangles that are not empty; inline, as meet().
+QRect join(const QRect& a, const QRect& b) {
+    return QRect(QPoint(std::min(a.left(), b.left()), std::min(a.top(), b.top())),
+                 QPoint(std::max(a.right(), b.right()), std::max(a.bottom(), b.bottom())));
+}
+
 int coarseDamage(const QRegion& fine, const QRect& within, std::array<QRect, 64>& out) {
     int n = 0;
     // QRegion's rectangles come by top, then left.
@@ -50,11 +63,11 @@ int coarseDamage(const QRegion& fine, const QRect& within, std::array<QRect, 64>
         if (r.isEmpty())
             continue;
         if (n > 0 && r.top() <= out[n - 1].bottom()) {
-            out[n - 1] |= r;
+            out[n - 1] = join(out[n - 1], r);
             continue;
         }
         if (n == int(out.size())) {
-            out[n - 1] |= r;
+            out[n - 1] = join(out[n - 1], r);
             continue;
         }
         out[n++] = r;
@@ -64,7 +77,7 @@ int coarseDamage(const QRegion& fine, const QRect& within, std::array<QRect, 64>
     int m = 0;
     for (int k = 0; k < n; ++k) {
         if (m > 0 && out[k].top() <= out[m - 1].bottom())
-            out[m - 1] |= out[k];
+            out[m - 1] = join(out[m - 1], out[k]);
         else
             out[m++] = out[k];
     }
@@ -73,13 +86,13 @@ int coarseDamage(const QRegion& fine, const QRect& within, std::array<QRect, 64>
         int best = 0;
         qint64 bestCost = std::numeric_limits<qint64>::max();
         for (int k = 0; k + 1 < n; ++k) {
-            const qint64 cost = area(out[k] | out[k + 1]) - area(out[k]) - area(out[k + 1]);
+            const qint64 cost = area(join(out[k], out[k + 1])) - area(out[k]) - area(out[k + 1]);
             if (cost < bestCost) {
                 bestCost = cost;
                 best = k;
             }
         }
-        out[best] |= out[best + 1];
+        out[best] = join(out[best], out[best + 1]);
         for (int k = best + 1; k + 1 < n; ++k)
             out[k] = out[k + 1];
         --n;
@@ -156,7 +169,10 @@ public:
 
 protected:
     // A picture changed in place: every buffer is drawn again.
-    void pictureChanged(int) override { redrawAll(); }
+    void pictureChanged(int k) override {
+        m_composed[k] = QImage();
+        redrawAll();
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_surface) {
@@ -374,6 +390,76 @@ private:
         return spare;
     }
 
+    // Sprite k's ink drawn over the background once, as paint() draws it: a step copies its rows
+    // instead of blending the picture again. Null where paint() draws it otherwise.
+    const QImage& composed(int k) {
+        QImage& c = m_composed[k];
+        const Sprite& s = m_sprites[k];
+        if (c.isNull() && !s.ink.isEmpty() && s.picture.devicePixelRatio() == 1) {
+            c = QImage(s.ink.size(), QImage::Format_RGB32);
+            c.fill(m_background);
+            QPainter p(&c);
+            p.drawPixmap(QPoint(0, 0), s.picture, s.ink);
+        }
+        return c;
+    }
+
+    // Draws region into image as paint() does, without a painter where it can: each rectangle
+    // the background, then the sprites' composed pixels copied over it, where no two sprites
+    // meet within it; elsewhere paint() draws.
+    void draw(QImage& image, const QRegion& region, const Inks& inks) {
+        QRegion painted;
+        const auto bg = QRgb(0xFF000000u | m_background.rgb());
+        uchar* const bits = image.bits();
+        const qsizetype stride = image.bytesPerLine();
+        const auto line = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
+        for (const QRect& r : region) {
+            std::array<int, kMaxSprites> in;
+            int n = 0;
+            bool alone = true;
+            for (int k = 0; k < m_count && alone; ++k) {
+                const QRect& ink = inks[k];
+                if (ink.isEmpty() || !meet(ink, r))
+                    continue;
+                for (int j = 0; j < n && alone; ++j)
+                    alone = !meet(inks[in[j]], ink);
+                alone = alone && !composed(k).isNull();
+                in[n++] = k;
+            }
+            if (!alone) {
+                painted += r;
+                continue;
+            }
+            // Row by row from the left: the background up to each sprite, the sprite's pixels,
+            // the background after the last; each pixel written once.
+            std::sort(in.begin(), in.begin() + n,
+                      [&](int a, int b) { return inks[a].left() < inks[b].left(); });
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                QRgb* const to = line(y);
+                int x = r.left();
+                for (int j = 0; j < n; ++j) {
+                    const QRect& ink = inks[in[j]];
+                    if (y < ink.top() || y > ink.bottom())
+                        continue;
+                    const int left = std::max(ink.left(), r.left());
+                    const int right = std::min(ink.right(), r.right());
+                    std::fill(to + x, to + left, bg);
+                    std::memcpy(to + left,
+                                reinterpret_cast<const QRgb*>(
+                                    m_composed[in[j]].constScanLine(y - ink.top())) +
+                                    (left - ink.left()),
+                                std::size_t(right - left + 1) * 4);
+                    x = right + 1;
+                }
+                std::fill(to + x, to + r.right() + 1, bg);
+            }
+        }
+        if (!painted.isEmpty()) {
+            QPainter p(&image);
+            paint(p, painted);
+        }
+    }
+
     // Shows what changed since the last buffer shown, in a buffer brought up to date. False
     // when there is no surface to show it on.
     bool present() {
@@ -408,10 +494,7 @@ private:
         QRegion redraw = b->extra;
         if (b->whole || !changed(b->drawn, now, redraw))
             redraw = all;
-        {
-            QPainter p(&b->image);
-            paint(p, redraw & all);
-        }
+        draw(b->image, redraw & all, now);
         b->drawn = now;
         b->extra = QRegion();
         b->whole = false;
@@ -454,6 +537,7 @@ private:
     bool m_whole = true;
     QRegion m_extra;
     DirtyBands m_bands;
+    std::array<QImage, kMaxSprites> m_composed; // see composed()
 };
 
 } // namespace

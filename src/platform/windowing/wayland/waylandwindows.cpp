@@ -4,14 +4,17 @@
 #include "platform/windowing/wayland/layershell.h"
 #include "platform/windowing/wayland/pictureLayer_wayland.h"
 #include "platform/windowing/wayland/spriteLayer_wayland.h"
+#include "platform/windowing/window.h"
 #include "xdg-shell-client-protocol.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -175,14 +178,83 @@ private:
     }
 };
 
+// A shell that gives every window its output (weston's kiosk shell) gives a dialog the whole
+// output's size, but places it from the middle of the size it first had; and once a dialog is
+// gone it gives the keys to no window until one is clicked or newly shown.
+class KioskShell : public QObject {
+public:
+    explicit KioskShell(QObject* parent) : QObject(parent) {
+        // The keys are gone the moment the shell says so; the timer below is for a shell that
+        // says nothing.
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) {
+            if (!w && m_dialogGone.isValid())
+                QTimer::singleShot(0, this, &KioskShell::keysBack);
+        });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (QWidget* w = widgetOf(watched, event, QEvent::Resize))
+            keepSize(w, static_cast<QResizeEvent*>(event));
+        if (QWidget* w = widgetOf(watched, event, QEvent::Hide); w && isDialog(w)) {
+            m_dialogGone.start();
+            QTimer::singleShot(kKeysBack, this, &KioskShell::keysBack);
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kKeysBack = 300; // ms the shell is given to hand the keys back itself
+
+    static bool isDialog(const QWidget* w) {
+        const Qt::WindowType type = w->windowType();
+        return w->isWindow() && type != Qt::Popup && type != Qt::ToolTip && !isCover(w) &&
+               w->windowHandle();
+    }
+
+    // A dialog given its output's whole size unasked keeps the size it had.
+    static void keepSize(QWidget* w, const QResizeEvent* e) {
+        if (!isDialog(w) || !w->screen() || e->oldSize().isEmpty() ||
+            (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            return;
+        // The frame Qt draws itself is part of what the shell sized.
+        if (w->frameSize() == w->screen()->size() && e->oldSize() != e->size())
+            w->setFixedSize(e->oldSize());
+    }
+
+    // With no window of the program's holding the keys once a dialog has gone, the cover the
+    // user was at is shown anew: a window newly shown gets them.
+    void keysBack() {
+        if (!m_dialogGone.isValid() || m_dialogGone.elapsed() > 2 * kKeysBack)
+            return;
+        if (QGuiApplication::focusWindow() || QApplication::activeModalWidget() ||
+            QApplication::activePopupWidget())
+            return;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (isDialog(top) && top->isVisible())
+                return;
+        QWidget* cover = window::currentCover();
+        if (!cover)
+            return;
+        m_dialogGone.invalidate();
+        cover->hide();
+        // Once the hiding has been handled: a wl_surface of its own, for a window of its own.
+        QTimer::singleShot(0, cover, [cover] { cover->show(); });
+    }
+
+    QElapsedTimer m_dialogGone; // since a dialog was last hidden, until the keys came back
+};
+
 class WaylandWindowSystem : public WindowSystem {
 public:
     WaylandWindowSystem() {
         waitForLastFrameBeforeHiding();
         if (!layerShellAvailable()) {
             qApp->installEventFilter(new PopupParenter(qApp));
-            if (westonDesktopShell())
+            if (westonDesktopShell()) {
                 qApp->installEventFilter(new WestonDialogs(qApp));
+            } else {
+                qApp->installEventFilter(new KioskShell(qApp));
+            }
             return;
         }
         // Windows with this hint get no xdg-shell role from Qt; the layer shell gives theirs.
@@ -218,6 +290,9 @@ public:
         else
             w->setWindowState(w->windowState() | Qt::WindowFullScreen);
     }
+
+    // A cover is on an output or on none: the compositor places it.
+    bool placesByGeometry() override { return false; }
 
     // The overlay layer lies above every window, and xdg-shell has no stacking request.
     void setTopmost(QWidget*) override {}
@@ -294,6 +369,7 @@ public:
             return layer;
         return window::PictureLayer::byToolkit(image);
     }
+    bool ownLayers() override { return true; }
 
 private:
     QPointer<QWidget> m_first;

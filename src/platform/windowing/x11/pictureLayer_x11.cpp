@@ -1,5 +1,6 @@
 #include "platform/windowing/x11/pictureLayer_x11.h"
 
+#include "platform/drawing/picture.h"
 #include "platform/drawing/pictureShrink.h"
 #include "platform/windowing/x11/x11pixels.h"
 
@@ -16,6 +17,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -31,6 +33,8 @@ constexpr std::size_t kStripBytes = 256 << 10;
 
 // A pixmap in the X server, freed with its last owner.
 struct Pixmap {
+    Pixmap(xcb_connection_t* connection, QSize pixmapSize)
+        : c(connection), id(xcb_generate_id(connection)), size(pixmapSize) {}
     xcb_connection_t* c;
     xcb_pixmap_t id;
     QSize size;
@@ -39,6 +43,64 @@ struct Pixmap {
             xcb_free_pixmap(c, id);
     }
 };
+
+// Pictures decoded into shared memory segments of their own, so that they go to the server
+// without a copy: their first pixel's address and the segment.
+struct Shared {
+    const void* bits;
+    int segment;
+};
+std::mutex& sharedLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::vector<Shared>& sharedPictures() {
+    static std::vector<Shared> shared;
+    return shared;
+}
+
+QImage sharedPicture(QSize size) {
+    if (size.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return QImage(size, QImage::Format_RGB32);
+    const int id = shmget(IPC_PRIVATE, std::size_t(size.width()) * std::size_t(size.height()) * 4,
+                          IPC_CREAT | 0600);
+    if (id < 0)
+        return QImage(size, QImage::Format_RGB32);
+    void* memory = shmat(id, nullptr, 0);
+    // Gone once the program and the server let it go, whatever happens: Linux lets a segment
+    // marked so be attached still, as the server does when the picture is first drawn.
+    shmctl(id, IPC_RMID, nullptr);
+    if (memory == reinterpret_cast<void*>(-1))
+        return QImage(size, QImage::Format_RGB32);
+    {
+        const std::lock_guard lock(sharedLock());
+        sharedPictures().push_back({memory, id});
+    }
+    return QImage(
+        static_cast<uchar*>(memory), size.width(), size.height(), size.width() * 4,
+        QImage::Format_RGB32,
+        [](void* pixels) {
+            {
+                const std::lock_guard lock(sharedLock());
+                std::erase_if(sharedPictures(),
+                              [pixels](const Shared& s) { return s.bits == pixels; });
+            }
+            shmdt(pixels);
+        },
+        memory);
+}
+
+// The segment that holds picture, or -1.
+int sharedSegment(const QImage& picture) {
+    const std::lock_guard lock(sharedLock());
+    for (const Shared& s : sharedPictures())
+        if (s.bits == picture.constBits())
+            return s.segment;
+    return -1;
+}
+
+// Set before anything is decoded.
+[[maybe_unused]] const bool g_offered = (picture::setAllocator(sharedPicture), true);
 
 // The held copies in the server: one per source and size for every layer, while one uses it.
 struct Kept {
@@ -355,14 +417,45 @@ private:
         if (m_source)
             if (auto kept = findKept(*m_source, held.size()))
                 return kept;
-        auto pix = upload(held.constBits(), held.size(), int(held.bytesPerLine()));
+        auto pix = fromSegment(held);
+        if (!pix)
+            pix = upload(held.constBits(), held.size(), int(held.bytesPerLine()));
         if (m_source)
             keptCopies().push_back({m_source, held.size(), pix});
         return pix;
     }
 
+    // A picture decoded into a segment of its own goes to the server whole in one request, not
+    // copied through strips; nullptr where it was not decoded so or the server cannot attach
+    // it. (Made the pixmap's own pixels instead, it would stay in the program's memory too, and
+    // paint no sooner: the server then reads it in when it first draws from it.)
+    std::shared_ptr<Pixmap> fromSegment(const QImage& held) {
+        const int id = sharedSegment(held);
+        if (id < 0 || !m_shm || held.bytesPerLine() != held.width() * 4)
+            return nullptr;
+        const xcb_shm_seg_t seg = xcb_generate_id(m_c);
+        if (xcb_generic_error_t* error =
+                xcb_request_check(m_c, xcb_shm_attach_checked(m_c, seg, std::uint32_t(id), 1))) {
+            std::free(error);
+            return nullptr;
+        }
+        const QSize size = held.size();
+        auto pix = std::make_shared<Pixmap>(m_c, size);
+        xcb_create_pixmap(m_c, m_depth, pix->id, m_root, uint16_t(size.width()),
+                          uint16_t(size.height()));
+        xcb_shm_put_image(m_c, pix->id, m_gc, uint16_t(size.width()), uint16_t(size.height()), 0, 0,
+                          uint16_t(size.width()), uint16_t(size.height()), 0, 0, m_depth,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0, seg, 0);
+        // The server has read the segment once it answers a request sent after it; the
+        // picture's memory goes once the program lets it go.
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        xcb_shm_detach(m_c, seg);
+        xcb_flush(m_c);
+        return pix;
+    }
+
     std::shared_ptr<Pixmap> upload(const uchar* bits, QSize size, int bytesPerLine) {
-        auto pix = std::make_shared<Pixmap>(Pixmap{m_c, xcb_generate_id(m_c), size});
+        auto pix = std::make_shared<Pixmap>(m_c, size);
         xcb_create_pixmap(m_c, m_depth, pix->id, m_root, uint16_t(size.width()),
                           uint16_t(size.height()));
         if (!uploadShared(pix->id, bits, size, bytesPerLine))

@@ -12,6 +12,7 @@ public:
     std::unique_ptr<window::SpriteLayer> spriteLayer(QWidget* surface,
                                                      const QColor& background) override;
     std::unique_ptr<window::PictureLayer> pictureLayer(QWidget* image) override;
+    bool ownLayers() override { return true; }
     bool composites() override;
 };
 

@@ -415,7 +415,7 @@ private:
             asked.push_back(
                 {xcb_get_window_attributes(m_c, children[i]), xcb_get_geometry(m_c, children[i])});
         enum Kind { Other, Cover, Own, Beneath };
-        std::set<xcb_window_t> dialogs;
+        std::map<xcb_window_t, QRect> dialogs; // by client, the frame's rectangle
         std::vector<Kind> kinds(std::size_t(count), Other);
         for (int i = 0; i < count; ++i) {
             Reply<xcb_get_window_attributes_reply_t> attr(
@@ -436,10 +436,11 @@ private:
                 continue;
             if (const xcb_window_t client = ownClient(children[i], qtFrames)) {
                 kinds[i] = Own;
-                // A window in another's frame is managed, whatever the frame (i3's frames are
-                // override-redirect themselves).
-                if (!attr->override_redirect || client != children[i])
-                    dialogs.insert(client);
+                // Managed: in a frame (some window managers' frames are override-redirect
+                // themselves, as i3's are), or without one where none reparents. A menu is
+                // override-redirect and its own frame.
+                if (client != children[i] || !attr->override_redirect)
+                    dialogs[client] = r;
             } else if (!attr->override_redirect ||
                        std::none_of(coverRects.begin(), coverRects.end(),
                                     [&](const QRect& c) { return r.contains(c); }))
@@ -505,11 +506,49 @@ private:
     // A window manager that never saw the covers take the focus may leave a dialog of the
     // program's unfocused (kwin does), so that its keys and close box do not reach it: each one
     // just mapped is asked for as the user's choice, as a pager or taskbar would.
-    void activateNew(const std::set<xcb_window_t>& dialogs) {
-        for (xcb_window_t d : dialogs)
-            if (!m_dialogs.count(d))
+    // i3 gives a new dialog the focus with the time of the last event it saw, and the server
+    // keeps a later focus that Qt gave a cover as the menu closed: the focus is set here too.
+    void activateNew(const std::map<xcb_window_t, QRect>& dialogs) {
+        xcb_window_t newest = XCB_WINDOW_NONE;
+        std::set<xcb_window_t> shown;
+        for (const auto& [d, frame] : dialogs) {
+            shown.insert(d);
+            if (!m_dialogs.count(d)) {
                 askActive(d);
-        m_dialogs = dialogs;
+                keepOnOwnersMonitor(d, frame);
+                newest = d;
+            }
+        }
+        m_dialogs = std::move(shown);
+        if (newest != XCB_WINDOW_NONE) {
+            xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, newest, XCB_CURRENT_TIME);
+            xcb_flush(m_c);
+        }
+    }
+
+    // A window manager may put a new window on the monitor it last gave the focus to, whatever
+    // place the program asked for (i3 does: the covers are no windows of its); a dialog that
+    // lies off its cover's monitor is moved to the middle of it.
+    void keepOnOwnersMonitor(xcb_window_t id, const QRect& frame) {
+        for (QWindow* w : QGuiApplication::allWindows()) {
+            if (!w->handle() || xcb_window_t(w->winId()) != id)
+                continue;
+            QWindow* owner = w->transientParent();
+            QWidget* cover = nullptr;
+            for (; owner && !cover; owner = owner->transientParent())
+                for (const auto& c : m_covers)
+                    if (c && c->windowHandle() == owner)
+                        cover = c;
+            if (!cover)
+                return;
+            const QRect monitor = nativeGeometry(cover);
+            if (monitor.contains(frame.center()))
+                return;
+            QRect wanted(QPoint(), frame.size());
+            wanted.moveCenter(monitor.center());
+            w->setFramePosition(logicalOf(wanted, cover->geometry()).topLeft());
+            return;
+        }
     }
 
     void askActive(xcb_window_t w) {
