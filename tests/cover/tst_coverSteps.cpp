@@ -35,6 +35,9 @@ Q_DECLARE_METATYPE(platform::screen::Metrics)
 
 namespace {
 
+// How long a window system on a loaded machine is given to show a window.
+constexpr int kPatience = 30000;
+
 // Whether the covers' steps go to the window system past the toolkit, from layers of its own.
 bool ownLayers() { return platform::windowSystem().ownLayers(); }
 
@@ -50,7 +53,9 @@ bool readBack() {
 // else a screenshot of the output the window covers, from its top-left corner: grim's, or what the
 // command in PAVONEL_TEST_SHOT writes (a compositor drawing into an X window). What went out last
 // is shown at one of the compositor's next frames, later on a loaded machine: given what it should
-// show, the shot is taken again until it does, for at most 10 s.
+// show, the shot is taken again until it does, for at most 60 s; a repaint after a window over it
+// went away comes after the server's expose, later on a loaded machine too, and is waited for
+// alike.
 QImage shown(QWidget& w, const QImage& expected = {}, const QRect& part = {}) {
     const auto take = [&] {
         QImage shot;
@@ -61,7 +66,7 @@ QImage shown(QWidget& w, const QImage& expected = {}, const QRect& part = {}) {
                 qEnvironmentVariable("PAVONEL_TEST_SHOT", QStringLiteral("grim -t ppm -")));
             QProcess shooter;
             shooter.start(command.takeFirst(), command);
-            if (!shooter.waitForFinished(10000) || shooter.exitCode() != 0)
+            if (!shooter.waitForFinished(30000) || shooter.exitCode() != 0)
                 return QImage();
             shot.loadFromData(shooter.readAllStandardOutput());
             shot = shot.copy(QRect(QPoint(0, 0), w.size()));
@@ -69,9 +74,7 @@ QImage shown(QWidget& w, const QImage& expected = {}, const QRect& part = {}) {
         shot = shot.convertToFormat(QImage::Format_RGB32);
         return part.isValid() ? shot.copy(part) : shot;
     };
-    if (readBack())
-        return take();
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(60000);
     QImage image;
     do {
         QTest::qWait(20);
@@ -96,9 +99,13 @@ void exposeOver(const QRect& area) {
     over.setGeometry(area);
     over.setStyleSheet(QStringLiteral("background: red"));
     over.show();
-    QTest::qWait(50);
+    // A compositor shows no tool window of its own: there a moment is all it is given.
+    if (!readBack())
+        QTest::qWait(50);
+    else if (!QTest::qWaitForWindowExposed(&over, kPatience))
+        qWarning("the window over the cover was never shown");
     over.hide();
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
 }
 
 // Where the two images differ first, for the message.
@@ -177,7 +184,7 @@ private slots:
         platform::commandline::overrideText(numbered ? "1" : "");
         frmMain2& f = instance<frmMain2>();
         f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(QTest::qWaitForWindowExposed(&f, kPatience));
         QCOMPARE(f.stars().direct(), ownLayers());
         const auto fresh = [&f] { return fixture::freshStarField(f); };
         // First the timer's own steps, beside the event loop where they draw straight: what
@@ -185,7 +192,7 @@ private slots:
         QCOMPARE(f.timStar->besideEventLoop(), ownLayers());
         const float left = f.field().left[0];
         support::runLoopFor(300);
-        QVERIFY(f.field().left[0] != left);
+        QVERIFY(support::waitInLoop([&] { return f.field().left[0] != left; }));
         f.timStar->stop(); // stepped by hand below
         QCoreApplication::processEvents();
         {
@@ -220,7 +227,7 @@ private slots:
         for (int round = 1; round <= 12; ++round) {
             frmMain2& f = instance<frmMain2>();
             f.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&f));
+            QVERIFY(QTest::qWaitForWindowExposed(&f, kPatience));
             f.timStar->stop();
             for (int step = 0; step < 20; ++step) {
                 f.timStar_Timer();
@@ -263,7 +270,7 @@ private slots:
         QFETCH(bool, byCommand);
         platform::screen::overrideMetrics(screen);
         frmMain& f = m_fx->showCover(0, 1, QString());
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(QTest::qWaitForWindowExposed(&f, kPatience));
         if (byCommand) {
             f.setBandByCommand(false);
             f.setBandByCommand(true);
@@ -287,8 +294,8 @@ private slots:
         QCOMPARE(f.Timer1->besideEventLoop(), ownLayers());
         const QPoint was = f.lblText->pos();
         support::runLoopFor(300);
+        QVERIFY(support::waitInLoop([&] { return f.lblText->pos() != was; }));
         f.Timer1->stop();
-        QVERIFY(f.lblText->pos() != was);
         QVERIFY(matches(QStringLiteral("the timer's steps")));
         // The band is turned off and on by its command half way: it comes back at 95.5 %.
         for (int step = 1; step <= 400; ++step) {
@@ -333,11 +340,11 @@ private slots:
                 {a, a.adjusted(0, 0, 0, -40), 15, 15, "A"}, {b, b, 15, 15, "B"}});
         const QString path = noisePicture(m_fx->dir.filePath(QStringLiteral("noise.png")));
         frmMain& f = m_fx->showCover(0, std::uint8_t(text), path);
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(QTest::qWaitForWindowExposed(&f, kPatience));
         QCOMPARE(int(f.companions().size()), split ? 1 : 0);
         auto* c = split ? static_cast<cover::PictureCompanion*>(f.companions().front()) : nullptr;
         if (c)
-            QVERIFY(QTest::qWaitForWindowExposed(c));
+            QVERIFY(QTest::qWaitForWindowExposed(c, kPatience));
         auto& ver = instance<menus::frmVer>();
         if (command)
             ver.btnText->trigger();

@@ -241,7 +241,8 @@ private slots:
         platform::screen::overrideMonitors(std::vector<Metrics>{resized, monitorB()});
         fixture::flushDeferred();
         const QString sent = m_fx->picture("sent.jpg", "JPEG", Qt::green);
-        std::thread writer([bytes = support::readAll(sent), pipe] { support::writeAll(pipe, bytes); });
+        std::thread writer(
+            [bytes = support::readAll(sent), pipe] { support::writeAll(pipe, bytes); });
         fixture::Cover::settle(f);
         writer.join();
         QCOMPARE(f.ime->scaledSize(), QSize(1280, 1024));
@@ -349,7 +350,7 @@ private slots:
         auto& f = show(stars);
         QWidget* asker = fromCompanion ? static_cast<QWidget*>(companionsOf(f).at(0)) : &f;
         asker->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(asker));
+        QVERIFY(QTest::qWaitForWindowActive(asker, 30000));
         QCOMPARE(platform::window::currentCover(), asker);
 
         auto& ver = instance<menus::frmVer>();

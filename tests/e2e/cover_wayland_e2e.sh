@@ -23,8 +23,7 @@ sway_need_tools
 
 xmessage_pid=
 cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$xmessage_pid" ] && kill "$xmessage_pid" 2>/dev/null
+    signal_children TERM $app_pid $xmessage_pid
     keep_shots
     sway_stop
     rm -rf "$work"

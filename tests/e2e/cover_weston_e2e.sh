@@ -21,7 +21,7 @@ need_qt_wayland
 
 # Weston is a client of the Xvfb beneath it: it goes first, and is waited for.
 cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    signal_children TERM $app_pid
     app_pid=
     weston_stop
     stop_processes

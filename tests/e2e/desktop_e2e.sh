@@ -25,6 +25,11 @@ case $wm in xfwm4 | metacity | kwin_x11)
         PAVONEL_E2E_BUS=1 exec dbus-run-session -- "$0" "$@"
     fi
     ;;
+kwin_x11) # its shortcuts (Alt+F4) are a service on the bus, started for the test's own display
+    if [ -z "${PAVONEL_E2E_OWN_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
+        exec env PAVONEL_E2E_OWN_BUS=1 dbus-run-session -- "$0" "$@"
+    fi
+    ;;
 esac
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -39,8 +44,8 @@ cleanup() {
     stop_processes
     # A window manager may block SIGTERM for a while: never wait for ever.
     for pid in $app_pid "${pids[@]}"; do
-        for ((t = 0; t < 20; t++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-        kill -KILL "$pid" 2>/dev/null
+        for ((t = 0; t < 20; t++)); do is_child "$pid" || break; sleep 0.05; done
+        signal_children KILL "$pid"
     done
     rm -rf "$work"
 }

@@ -7,6 +7,7 @@
 #   need_qt_wayland             the same where Qt's Wayland platform plugin is missing
 #   work                        a throwaway folder; cleanup (on exit) ends app_pid and the pids
 #                               (last first: stop_processes) and removes it
+#   is_child PID, signal_children SIGNAL PID...  for ending only the script's own processes
 #   fail MESSAGE                says FAIL, shows the end of $work/pavonel.log if any, exits 1
 #   until_true SECONDS CMD...   polls CMD every 50 ms for at most SECONDS
 #   until_true_clock SECONDS CMD...  the same by the clock, with a last try at the end: for
@@ -51,11 +52,12 @@ need_tools() {
 work=$(mktemp -d)
 pids=()
 app_pid=
+source "$(dirname "${BASH_SOURCE[0]}")/children.sh"
 stop_processes() {
     local i indices=("${!pids[@]}")
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    signal_children TERM $app_pid
     for ((i = ${#indices[@]} - 1; i >= 0; i--)); do
-        kill "${pids[indices[i]]}" 2>/dev/null || true
+        signal_children TERM "${pids[indices[i]]}"
     done
 }
 cleanup() {
@@ -135,7 +137,7 @@ weston_start() {
     export WAYLAND_DISPLAY="$work/weston/wayland-1" XDG_RUNTIME_DIR="$work/client-runtime"
 }
 weston_stop() {
-    [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
+    is_child "$weston_pid" && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
     weston_pid=
 }
 

@@ -14,7 +14,7 @@ sway_need_tools
 command -v compare >/dev/null || { echo "SKIP: ImageMagick's compare is not installed"; exit 77; }
 
 cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    signal_children TERM $app_pid
     keep_shots
     sway_stop
     rm -rf "$work"

@@ -11,6 +11,7 @@
 # After sway_start, WAYLAND_DISPLAY, SWAYSOCK and XDG_RUNTIME_DIR point at the session, for
 # clients run as the calling user.
 
+source "$(dirname "${BASH_SOURCE[0]}")/children.sh"
 sway_missing() { # prints the first missing tool
     local tool
     for tool in sway swaymsg grim wtype setpriv; do
@@ -115,9 +116,8 @@ sway_start() {
 
 sway_stop() {
     [ -n "${sway_pointer_fd:-}" ] && exec {sway_pointer_fd}>&- && sway_pointer_fd=
-    [ -n "$sway_keyboard_pid" ] && kill "$sway_keyboard_pid" 2>/dev/null
-    [ -n "$sway_pointer_pid" ] && kill "$sway_pointer_pid" 2>/dev/null
-    [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null && wait "$sway_pid" 2>/dev/null
+    signal_children TERM $sway_keyboard_pid $sway_pointer_pid
+    is_child "$sway_pid" && kill "$sway_pid" 2>/dev/null && wait "$sway_pid" 2>/dev/null
     sway_pid= sway_pointer_pid= sway_keyboard_pid=
 }
 

@@ -16,7 +16,7 @@ source "$here/sway_session.sh"
 sway_need_tools
 
 cleanup() {
-    [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null
+    signal_children KILL $app_pid
     sway_stop
     rm -rf "$work"
 }

@@ -15,9 +15,10 @@ inline void runLoopFor(int ms) {
     loop.exec();
 }
 
-// The same until done() or five seconds have passed; whether done() holds.
+// The same until done() or 30 seconds (plenty on a loaded machine) have passed; whether done()
+// holds.
 template <typename Done> bool waitInLoop(Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done() && std::chrono::steady_clock::now() < until)
         runLoopFor(5);
     return done();

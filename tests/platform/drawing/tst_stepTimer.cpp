@@ -214,7 +214,7 @@ private slots:
     void paintingIsTheGuiThreads() {
         Surface surface;
         surface.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&surface));
+        QVERIFY(QTest::qWaitForWindowExposed(&surface, 30000));
         StepTimer timer([&surface] { surface.step(); }, nullptr);
         timer.setInterval(1);
         timer.setBesideEventLoop(true);

@@ -210,7 +210,7 @@ private slots:
             p.start(PROFILE_WRITER, {file, "forever"});
             QVERIFY(p.waitForStarted());
             // Kill it once it is writing, at a random point of a write.
-            QTRY_VERIFY_WITH_TIMEOUT(value(file, "k0") != "<missing>", 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(value(file, "k0") != "<missing>", 30000);
             ::usleep(rng.bounded(3000u));
             p.kill();
             QVERIFY(p.waitForFinished());

@@ -142,7 +142,7 @@ private slots:
         platform::windowSystem().makeCover(&cover);
         platform::windowSystem().coverMonitor(&cover, QGuiApplication::primaryScreen()->geometry());
         cover.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&cover));
+        QVERIFY(QTest::qWaitForWindowExposed(&cover, 30000));
         Painted window;
         window.setWindowFlag(Qt::FramelessWindowHint);
         window.setGeometry(100, 100, 300, 200);
@@ -158,15 +158,15 @@ private slots:
                 popup.popup(QPoint(200, 200));
             else
                 window.show();
-            QVERIFY(QTest::qWaitForWindowExposed(shown));
-            QTRY_VERIFY2(paints.count > 0, qPrintable(QString::number(round)));
+            QVERIFY(QTest::qWaitForWindowExposed(shown, 30000));
+            QTRY_VERIFY2_WITH_TIMEOUT(paints.count > 0, qPrintable(QString::number(round)), 30000);
             const int before = paints.count;
             // A repaint that reaches the compositor: an entry highlighted, or a new face.
             if (menu)
                 popup.setActiveAction(popup.actions().at(round % 5));
             else
                 window.update();
-            QTRY_VERIFY(paints.count > before);
+            QTRY_VERIFY_WITH_TIMEOUT(paints.count > before, 30000);
             QVERIFY2(frame.request(shown->windowHandle()), qPrintable(QString::number(round)));
             shown->hide();
             paints.count = 0;

@@ -47,12 +47,12 @@ private slots:
         QVERIFY(run(QStringLiteral("xrandr"),
                     {QStringLiteral("--setmonitor"), QStringLiteral("B"),
                      QStringLiteral("960/254x1080/286+960+0"), QStringLiteral("none")}));
-        QTRY_COMPARE_WITH_TIMEOUT(screen::metrics().geometry, QRect(0, 0, 960, 1080), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen::metrics().geometry, QRect(0, 0, 960, 1080), 30000);
         QVERIFY(
             run(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("B")}));
         QVERIFY(
             run(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("A")}));
-        QTRY_COMPARE_WITH_TIMEOUT(screen::metrics().geometry, QRect(0, 0, 1920, 1080), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen::metrics().geometry, QRect(0, 0, 1920, 1080), 30000);
     }
 
     // A panel's work area announced by the window manager, then taken back.
@@ -62,10 +62,10 @@ private slots:
                     {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("_NET_WORKAREA"),
                      QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_NET_WORKAREA"),
                      QStringLiteral("0,0,1920,1040")}));
-        QTRY_COMPARE_WITH_TIMEOUT(screen::metrics().workArea, QRect(0, 0, 1920, 1040), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen::metrics().workArea, QRect(0, 0, 1920, 1040), 30000);
         QVERIFY(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-remove"),
                                               QStringLiteral("_NET_WORKAREA")}));
-        QTRY_COMPARE_WITH_TIMEOUT(screen::metrics().workArea, QRect(0, 0, 1920, 1080), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen::metrics().workArea, QRect(0, 0, 1920, 1080), 30000);
     }
 };
 

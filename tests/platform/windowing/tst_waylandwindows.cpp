@@ -52,7 +52,7 @@ void tst_WaylandWindows::clicksReachTheControls() {
     for (int alpha : alphas)
         wayland().setOpacity(&cover, std::uint8_t(alpha));
     cover.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&cover));
+    QVERIFY(QTest::qWaitForWindowExposed(&cover, 30000));
     // Through the window, as the window system delivers it, so the topmost child is hit.
     QTest::mouseClick(cover.windowHandle(), Qt::RightButton, {}, QPoint(100, 50));
     QTest::mouseClick(cover.windowHandle(), Qt::LeftButton, {}, QPoint(10, 90));
