@@ -13,7 +13,7 @@ fixtures=$here/../cover/fixtures
 source "$here/lib.sh"
 need_tools "scripts/setup installs the end-to-end tools" Xvfb xdotool xwininfo xprop import convert compare
 
-start_xvfb -screen 0 1280x800x24
+start_xvfb -noreset -screen 0 1280x800x24
 shot() { import -window root "$work/shot.png" 2>/dev/null; }
 
 picture_program "$binary" # $work/picture.bmp of colour $picture; ini names it

@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 need_tools "scripts/setup installs the end-to-end tools" Xvfb xdotool xwininfo import convert
 
-start_xvfb -screen 0 1280x800x24
+start_xvfb -noreset -screen 0 1280x800x24
 shot() { import -window root "$work/shot.png" 2>/dev/null && echo "$work/shot.png"; }
 
 picture_program "$binary" # $work/picture.bmp of colour $picture; ini names it
