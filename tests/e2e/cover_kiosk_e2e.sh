@@ -22,7 +22,7 @@ weston_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
     app_pid=
-    [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
+    weston_stop
     stop_processes
     keep_shots
     rm -rf "$work"
@@ -35,19 +35,7 @@ fail() {
 }
 
 start_xvfb -screen 0 1280x800x24 -ac
-mkdir -p "$work/weston" "$work/client-runtime"
-chmod 755 "$work"
-chmod 700 "$work/weston" "$work/client-runtime"
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-    chown nobody:nogroup "$work/weston"
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-fi
-env -i PATH="$PATH" HOME="$work/weston" XDG_RUNTIME_DIR="$work/weston" DISPLAY="$DISPLAY" \
-    "${as_user[@]}" weston --backend=x11-backend.so --use-pixman --width=1280 --height=800 \
-    --shell=kiosk-shell.so --socket=wayland-1 --no-config >"$work/weston.log" 2>&1 &
-weston_pid=$!
-export WAYLAND_DISPLAY="$work/weston/wayland-1" XDG_RUNTIME_DIR="$work/client-runtime"
+weston_start --width=1280 --height=800 --shell=kiosk-shell.so --no-config
 output_up() { [ -S "$WAYLAND_DISPLAY" ] && xwininfo -root -tree | grep -q 'Weston'; }
 until_true_clock 10 output_up || fail "weston did not start"
 echo "weston's kiosk shell, one output"
