@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QtGui/qguiapplication_platform.h>
@@ -60,6 +61,7 @@ class TestScreenChanges : public QObject {
 
 private:
     xcb_connection_t* m_x = nullptr; // the panel's connection
+    xcb_window_t m_panel = XCB_WINDOW_NONE;
 
     // One monitor again, and no panel, as a window manager leaves it once the panel has gone.
     void restore() {
@@ -75,6 +77,38 @@ private:
         sync(m_x);
         xcb_disconnect(m_x); // its windows go with it
         m_x = nullptr;
+    }
+
+    // A panel with these struts and a client without any, as every desktop has, listed on the
+    // root with the work area the window manager announces.
+    void putPanel(const std::vector<std::uint32_t>& partial,
+                  const std::vector<std::uint32_t>& older, const QRect& announced) {
+        xcb_connection_t* c = m_x = xcb_connect(nullptr, nullptr);
+        QVERIFY(!xcb_connection_has_error(c));
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        std::vector<xcb_window_t> clients{xcb_generate_id(c), xcb_generate_id(c)};
+        for (xcb_window_t w : clients)
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, 0, 0, 10, 10, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        m_panel = clients[1];
+        set32(c, m_panel, "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL, partial);
+        if (!older.empty())
+            set32(c, m_panel, "_NET_WM_STRUT", XCB_ATOM_CARDINAL, older);
+        set32(c, root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW, {clients.begin(), clients.end()});
+        set32(c, root, "_NET_WORKAREA", XCB_ATOM_CARDINAL,
+              {std::uint32_t(announced.x()), std::uint32_t(announced.y()),
+               std::uint32_t(announced.width()), std::uint32_t(announced.height())});
+        sync(c);
+    }
+
+    // The screen as two monitors side by side, A the primary.
+    static bool split() {
+        return run(QStringLiteral("xrandr"),
+                   {QStringLiteral("--setmonitor"), QStringLiteral("A"),
+                    QStringLiteral("960/254x1080/286+0+0"), QStringLiteral("screen")}) &&
+               run(QStringLiteral("xrandr"),
+                   {QStringLiteral("--setmonitor"), QStringLiteral("B"),
+                    QStringLiteral("960/254x1080/286+960+0"), QStringLiteral("none")});
     }
 
 private slots:
@@ -146,34 +180,36 @@ private slots:
         QFETCH(QRect, announced);
         QFETCH(QRect, a);
         QFETCH(QRect, b);
-        xcb_connection_t* c = m_x = xcb_connect(nullptr, nullptr);
-        QVERIFY(!xcb_connection_has_error(c));
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        // A client without struts beside the panel, as every desktop has.
-        std::vector<xcb_window_t> clients{xcb_generate_id(c), xcb_generate_id(c)};
-        for (xcb_window_t w : clients)
-            xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, 0, 0, 10, 10, 0,
-                              XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-        set32(c, clients[1], "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL, partial);
-        if (!older.empty())
-            set32(c, clients[1], "_NET_WM_STRUT", XCB_ATOM_CARDINAL, older);
-        set32(c, root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW, {clients.begin(), clients.end()});
-        set32(c, root, "_NET_WORKAREA", XCB_ATOM_CARDINAL,
-              {std::uint32_t(announced.x()), std::uint32_t(announced.y()),
-               std::uint32_t(announced.width()), std::uint32_t(announced.height())});
-        sync(c);
-        QVERIFY(run(QStringLiteral("xrandr"),
-                    {QStringLiteral("--setmonitor"), QStringLiteral("A"),
-                     QStringLiteral("960/254x1080/286+0+0"), QStringLiteral("screen")}));
-        QVERIFY(run(QStringLiteral("xrandr"),
-                    {QStringLiteral("--setmonitor"), QStringLiteral("B"),
-                     QStringLiteral("960/254x1080/286+960+0"), QStringLiteral("none")}));
+        putPanel(partial, older, announced);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(split());
         const QRect monitorA(0, 0, 960, 1080), monitorB(960, 0, 960, 1080);
         QTRY_COMPARE_WITH_TIMEOUT(workAreaOf(monitorA), a, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(workAreaOf(monitorB), b, 30000);
         restore();
         // Joined again, and the panel gone: the whole screen once more.
         QTRY_COMPARE_WITH_TIMEOUT(screen::metrics().workArea, QRect(0, 0, 1920, 1080), 30000);
+    }
+
+    // The panel moves its strip from B to A: the work area announced for the whole screen stays
+    // the same, so the window manager may leave it be, and the list of clients stays too.
+    void panelMovesItsStrip() {
+        putPanel({0, 0, 30, 0, 0, 0, 0, 0, 960, 1919, 0, 0}, {}, QRect(0, 30, 1920, 1050));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(split());
+        const QRect monitorA(0, 0, 960, 1080), monitorB(960, 0, 960, 1080);
+        QTRY_COMPARE_WITH_TIMEOUT(workAreaOf(monitorB), QRect(960, 30, 960, 1050), 30000);
+        QCOMPARE(workAreaOf(monitorA), monitorA);
+        // The covers lay themselves out again when told.
+        QSignalSpy told(&screen::watcher(), &screen::Watcher::changed);
+        set32(m_x, m_panel, "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL,
+              {0, 0, 30, 0, 0, 0, 0, 0, 0, 959, 0, 0});
+        sync(m_x);
+        QTRY_COMPARE_WITH_TIMEOUT(workAreaOf(monitorA), QRect(0, 30, 960, 1050), 30000);
+        QCOMPARE(workAreaOf(monitorB), monitorB);
+        QTRY_VERIFY_WITH_TIMEOUT(!told.isEmpty(), 30000);
     }
 };
 

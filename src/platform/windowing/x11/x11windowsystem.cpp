@@ -330,8 +330,15 @@ private:
         }
         case XCB_PROPERTY_NOTIFY: {
             auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
-            if (p->window != m_root)
+            if (p->window != m_root) {
+                // A panel moved or resized its strip: the window manager need not announce a
+                // new work area when the whole of it stays the same.
+                if (p->atom == m_strut || p->atom == m_strutPartial) {
+                    m_strutsKnown = false;
+                    screen::notifyChanged();
+                }
                 break;
+            }
             if (p->atom == m_activeWindow && !m_covers.empty())
                 m_focusCheck.start();
             if (p->atom == m_clientList || p->atom == m_workArea || p->atom == m_currentDesktop) {
@@ -764,14 +771,27 @@ private:
                              askProperty(m_c, w, m_strut, XCB_ATOM_CARDINAL)});
         const QSize root(m_rootWidth, m_rootHeight);
         std::vector<Strut> struts;
-        for (const Asked& a : asked) {
+        for (std::size_t k = 0; k < asked.size(); ++k) {
             const std::vector<std::uint32_t> partial =
-                cardinalsOf(m_c, a.partial, XCB_ATOM_CARDINAL);
-            const std::vector<std::uint32_t> older = cardinalsOf(m_c, a.older, XCB_ATOM_CARDINAL);
-            if (const std::optional<Strut> strut = parseStrut(partial, older, root))
+                cardinalsOf(m_c, asked[k].partial, XCB_ATOM_CARDINAL);
+            const std::vector<std::uint32_t> older =
+                cardinalsOf(m_c, asked[k].older, XCB_ATOM_CARDINAL);
+            if (const std::optional<Strut> strut = parseStrut(partial, older, root)) {
                 struts.push_back(*strut);
+                watchStruts(clients[k]);
+            }
         }
         return struts;
+    }
+
+    // Changes of a panel's struts, which it may make with no change of the list of clients.
+    // Only clients with struts: every property change of every client would wake the program.
+    void watchStruts(xcb_window_t panel) {
+        if (!m_strutWatched.insert(panel).second)
+            return;
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_c, panel, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_c);
     }
 
     void readStruts() {
@@ -784,6 +804,10 @@ private:
             values32(m_c, clientList, XCB_ATOM_WINDOW);
         m_strutsExplainWorkArea = false;
         m_announced = announcedWorkArea();
+        // Forgotten once gone from the list, whose ids the server may give to new windows.
+        std::erase_if(m_strutWatched, [&](xcb_window_t w) {
+            return !clients || std::find(clients->begin(), clients->end(), w) == clients->end();
+        });
         if (!clients)
             return;
         m_struts = strutsOf(*clients);
@@ -814,7 +838,8 @@ private:
     std::map<xcb_window_t, xcb_window_t> m_frames;
     bool m_strutsKnown = false, m_strutsExplainWorkArea = false;
     std::vector<Strut> m_struts;
-    QRect m_announced; // _NET_WORKAREA of the current desktop
+    std::set<xcb_window_t> m_strutWatched; // clients whose struts' changes are heard
+    QRect m_announced;                     // _NET_WORKAREA of the current desktop
     int m_rootWidth = 0, m_rootHeight = 0;
 };
 
