@@ -2,7 +2,7 @@
 # The real program on weston's kiosk shell, which gives every window its output, natively
 # through Qt's Wayland plugin, with one output and then with two (the shell puts every new
 # window on the pointer's output, so the program starts with the pointer on either): every
-# pixel of every output is the cover's; the picture dialog and the about box, asked from either
+# pixel of every output is the cover's, in picture and in animation mode; the picture dialog and the about box, asked from either
 # output's menu, lie wholly inside an output, the others staying covered; once either has closed
 # Esc reaches the cover without a click, and ends the program. Weston runs with its X11 back end in an Xvfb of its own, one X window per
 # output, as in cover_weston_e2e.sh. Exits 77 (skipped) where weston, its kiosk shell or the
@@ -114,6 +114,21 @@ ends_with_esc() {
     [ "$status" -eq 0 ] || fail "the program ended with status $status after $1"
     echo "Esc ends it after $1, without a click"
 }
+# Black with grey dots (the pointer's square is painted over with the picture's colour).
+star_field() {
+    local count hex total=0 black=0
+    while read -r count hex; do
+        [ "$hex" = "$picture" ] && continue
+        grey "$hex" || return 1
+        total=$((total + count))
+        [ "$hex" = 000000 ] && black=$count
+    done < <(colours "$1")
+    [ "$total" -gt 0 ] && [ $((black * 10)) -ge $((total * 9)) ]
+}
+stars_everywhere() {
+    local i
+    for ((i = 0; i < outputs; i++)); do star_field "$i" || return 1; done
+}
 # Every output but $1 is all the picture's.
 others_covered() {
     local i
@@ -160,6 +175,13 @@ ends_with_esc "a start on the first output"
 start 1290
 echo "started with the pointer on the second output: every pixel of both outputs is the picture"
 ends_with_esc "a start on the second output"
+# The animation asked from the second output's menu: new covers, all star fields.
+start 1270
+open_menu 1
+xdotool key a Return # the first of the two (&A) commands: the animation
+until_true_clock 20 stars_everywhere || fail "animation mode: not every output is the star field's: $(colours 0 | head -3 | tr '\n' ' ')/ $(colours 1 | head -3 | tr '\n' ' ')"
+echo "animation mode: every pixel of both outputs is the star field's"
+ends_with_esc "the animation was started"
 # The menus of the covers beside the one with the keys, on either output.
 dialogs 1 1270
 dialogs 0 $((1280 + 1270))
