@@ -8,6 +8,7 @@
 #include "xdg-shell-client-protocol.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
@@ -104,6 +105,27 @@ public:
     }
 };
 
+// Qt may fit a menu asked from a cover that is a pop-up (see KioskShell) into the screen of
+// the cover that one belongs to, away from the click: it is put back where the pointer is, on
+// the pop-up cover's output.
+void keepOnPopupCover(QWidget* menu) {
+    const QPoint pointer = QCursor::pos();
+    QRect g = menu->geometry();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const QRect cover = top->geometry();
+        if (!isCover(top) || top->windowType() != Qt::ToolTip || !top->isVisible() ||
+            !cover.contains(pointer) || cover.contains(g))
+            continue;
+        g.moveTopLeft(pointer);
+        if (g.right() > cover.right())
+            g.moveRight(cover.right());
+        if (g.bottom() > cover.bottom())
+            g.moveBottom(cover.bottom());
+        menu->move(g.topLeft());
+        return;
+    }
+}
+
 // Without the layer shell a pop-up is drawn just above the window it is transient for, and Qt
 // gives a menu with no shown parent the cover that had the keys: over another output's cover it
 // would lie beneath that one. A pop-up of the covers belongs to the cover of its own output.
@@ -127,6 +149,7 @@ public:
         // A pop-up of a dialog stays the dialog's.
         if (parent && !coverOf(parent))
             return false;
+        keepOnPopupCover(w);
         const QPoint at = w->geometry().topLeft();
         for (QWidget* top : QApplication::topLevelWidgets())
             if (isCover(top) && top->isVisible() && top->windowHandle() &&
@@ -222,9 +245,12 @@ public:
 
     // The output a cover asked for has changed.
     void coverMoved(QWidget* w) {
-        if (isBeside(w) && isPopup(w))
+        if (m_misplaces && (!isBeside(w) || isPopup(w)))
             relayLater();
     }
+
+    // A cover was seen on another output than it asked for.
+    bool misplaces() const { return m_misplaces; }
 
     // A cover that is a pop-up keeps out of the full-screen state: it has none.
     static bool isPopup(const QWidget* w) { return w->windowType() == Qt::ToolTip; }
@@ -334,10 +360,14 @@ private:
                 }
                 continue;
             }
-            QRect target = askedOutput(top);
+            QRect output = askedOutput(top);
             const QRect keyedAt = parent->screen()->geometry();
-            if (target == keyedAt && askedOutput(keyed) != keyedAt && !askedOutput(keyed).isEmpty())
-                target = askedOutput(keyed);
+            if (output == keyedAt && askedOutput(keyed) != keyedAt && !askedOutput(keyed).isEmpty())
+                output = askedOutput(keyed);
+            // A pop-up is placed from the window it belongs to, as far from it as Qt has the
+            // two apart.
+            const QRect target(parent->geometry().topLeft() + output.topLeft() - keyedAt.topLeft(),
+                               output.size());
             if (top->isVisible() && isPopup(top) && top->windowHandle() &&
                 top->windowHandle()->transientParent() == parent && top->geometry() == target)
                 continue;
@@ -436,6 +466,12 @@ public:
         if (KioskShell::isPopup(w)) {
             if (m_kiosk)
                 m_kiosk->coverMoved(w);
+            return;
+        }
+        // Where the shell puts a window whatever it asks, what Qt knows of the output the
+        // cover was put on is what the pop-ups are placed from.
+        if (m_kiosk && m_kiosk->misplaces() && w->isVisible()) {
+            m_kiosk->coverMoved(w);
             return;
         }
         if (screen)
