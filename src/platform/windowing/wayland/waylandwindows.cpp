@@ -302,10 +302,8 @@ private:
             // Its pop-ups go before it: a shell may refuse a window that goes while a pop-up
             // of it is still there.
             if (handle != m_watchedKeyed) {
-                if (m_watchedKeyed)
-                    m_watchedKeyed->removeEventFilter(this);
+                // Its exposure reaches the program-wide filter above.
                 m_watchedKeyed = handle;
-                handle->installEventFilter(this);
                 connect(handle, &QWindow::visibleChanged, this, [this, handle](bool visible) {
                     if (!visible && handle == m_watchedKeyed)
                         hidePopupsOf(handle);
