@@ -8,6 +8,7 @@
 #include "xdg-shell-client-protocol.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
@@ -19,14 +20,18 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <qpa/qplatformnativeinterface.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform::wayland {
 namespace {
 
 const char* const kCoverProperty = "pavonelCover";
+// The geometry of the output a cover asked for.
+const char* const kOutputProperty = "pavonelOutput";
 
 bool isCover(const QWidget* w) { return w->property(kCoverProperty).toBool(); }
 
@@ -100,6 +105,27 @@ public:
     }
 };
 
+// Qt may fit a menu asked from a cover that is a pop-up (see KioskShell) into the screen of
+// the cover that one belongs to, away from the click: it is put back where the pointer is, on
+// the pop-up cover's output.
+void keepOnPopupCover(QWidget* menu) {
+    const QPoint pointer = QCursor::pos();
+    QRect g = menu->geometry();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const QRect cover = top->geometry();
+        if (!isCover(top) || top->windowType() != Qt::ToolTip || !top->isVisible() ||
+            !cover.contains(pointer) || cover.contains(g))
+            continue;
+        g.moveTopLeft(pointer);
+        if (g.right() > cover.right())
+            g.moveRight(cover.right());
+        if (g.bottom() > cover.bottom())
+            g.moveBottom(cover.bottom());
+        menu->move(g.topLeft());
+        return;
+    }
+}
+
 // Without the layer shell a pop-up is drawn just above the window it is transient for, and Qt
 // gives a menu with no shown parent the cover that had the keys: over another output's cover it
 // would lie beneath that one. A pop-up of the covers belongs to the cover of its own output.
@@ -114,7 +140,8 @@ public:
             return false;
         const Qt::WindowType type = w->windowType();
         QWindow* handle = w->windowHandle();
-        if (!w->isWindow() || (type != Qt::Popup && type != Qt::ToolTip) || !handle)
+        // A cover may be a pop-up itself, of the cover that has the keys.
+        if (!w->isWindow() || (type != Qt::Popup && type != Qt::ToolTip) || !handle || isCover(w))
             return false;
         QWindow* parent = handle->transientParent();
         while (parent && !parent->isVisible())
@@ -122,12 +149,18 @@ public:
         // A pop-up of a dialog stays the dialog's.
         if (parent && !coverOf(parent))
             return false;
+        keepOnPopupCover(w);
         const QPoint at = w->geometry().topLeft();
         for (QWidget* top : QApplication::topLevelWidgets())
             if (isCover(top) && top->isVisible() && top->windowHandle() &&
                 top->geometry().contains(at)) {
-                if (handle->transientParent() != top->windowHandle())
-                    handle->setTransientParent(top->windowHandle());
+                // A pop-up of a pop-up cover would not be the topmost pop-up: it belongs to
+                // the cover that one is a pop-up of.
+                QWindow* owner = top->windowHandle();
+                if (top->windowType() == Qt::ToolTip && owner->transientParent())
+                    owner = owner->transientParent();
+                if (handle->transientParent() != owner)
+                    handle->setTransientParent(owner);
                 break;
             }
         return false;
@@ -181,6 +214,12 @@ private:
 // A shell that gives every window its output (weston's kiosk shell) gives a dialog the whole
 // output's size, but places it from the middle of the size it first had; and once a dialog is
 // gone it gives the keys to no window until one is clicked or newly shown.
+// Such a shell may also put every new window on the output the pointer is on, whatever output
+// it asks for (weston's kiosk shell does, and a full-screen request on another output, sent
+// again once mapped, moves nothing), but it draws a pop-up where the window it belongs to puts
+// it, on any output. Once a cover is seen on another output than it asked for, the covers
+// beside the one that takes the keys become pop-ups of that one, without a grab, each over its
+// own output; the keys stay with that one.
 class KioskShell : public QObject {
 public:
     explicit KioskShell(QObject* parent) : QObject(parent) {
@@ -195,12 +234,26 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (QWidget* w = widgetOf(watched, event, QEvent::Resize))
             keepSize(w, static_cast<QResizeEvent*>(event));
-        if (QWidget* w = widgetOf(watched, event, QEvent::Hide); w && isDialog(w)) {
-            m_dialogGone.start();
-            QTimer::singleShot(kKeysBack, this, &KioskShell::keysBack);
-        }
+        if (QWidget* w = widgetOf(watched, event, QEvent::Hide); w && isDialog(w))
+            keysMayGo();
+        if (QWidget* w = widgetOf(watched, event, QEvent::Show); w && w->isWindow() && isCover(w))
+            coverShown(w);
+        if (event->type() == QEvent::Expose && watched == m_watchedKeyed && m_misplaces)
+            relayLater();
         return false;
     }
+
+    // The output a cover asked for has changed.
+    void coverMoved(QWidget* w) {
+        if (m_misplaces && (!isBeside(w) || isPopup(w)))
+            relayLater();
+    }
+
+    // A cover was seen on another output than it asked for.
+    bool misplaces() const { return m_misplaces; }
+
+    // A cover that is a pop-up keeps out of the full-screen state: it has none.
+    static bool isPopup(const QWidget* w) { return w->windowType() == Qt::ToolTip; }
 
 private:
     static constexpr int kKeysBack = 300; // ms the shell is given to hand the keys back itself
@@ -209,6 +262,126 @@ private:
         const Qt::WindowType type = w->windowType();
         return w->isWindow() && type != Qt::Popup && type != Qt::ToolTip && !isCover(w) &&
                w->windowHandle();
+    }
+
+    // A cover shown beside the one that takes the keys, without taking them from it.
+    static bool isBeside(const QWidget* w) {
+        return isCover(w) && w->testAttribute(Qt::WA_ShowWithoutActivating);
+    }
+
+    static QRect askedOutput(const QWidget* w) { return w->property(kOutputProperty).toRect(); }
+
+    static QWidget* keyedCover() {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (isCover(top) && !isBeside(top) && top->isVisible())
+                return top;
+        return nullptr;
+    }
+
+    void keysMayGo() {
+        m_dialogGone.start();
+        QTimer::singleShot(kKeysBack, this, &KioskShell::keysBack);
+    }
+
+    void coverShown(QWidget* w) {
+        QWindow* handle = w->windowHandle();
+        if (!handle)
+            return;
+        if (!handle->property("pavonelWatched").toBool()) {
+            handle->setProperty("pavonelWatched", true);
+            QPointer<QWidget> cover = w;
+            connect(handle, &QWindow::screenChanged, this, [this, cover](QScreen* s) {
+                if (cover && cover->isVisible() && !isPopup(cover) && s &&
+                    !askedOutput(cover).isEmpty() && s->geometry() != askedOutput(cover)) {
+                    m_misplaces = true;
+                    relayLater();
+                }
+            });
+        }
+        if (!isBeside(w)) {
+            // Its pop-ups go before it: a shell may refuse a window that goes while a pop-up
+            // of it is still there.
+            if (handle != m_watchedKeyed) {
+                // Its exposure reaches the program-wide filter above.
+                m_watchedKeyed = handle;
+                connect(handle, &QWindow::visibleChanged, this, [this, handle](bool visible) {
+                    if (!visible && handle == m_watchedKeyed)
+                        hidePopupsOf(handle);
+                });
+            }
+            return;
+        }
+        if (m_misplaces)
+            relayLater();
+    }
+
+    void hidePopupsOf(QWindow* keyed) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (isBeside(top) && isPopup(top) && top->isVisible() && top->windowHandle() &&
+                top->windowHandle()->transientParent() == keyed)
+                top->hide();
+    }
+
+    void relayLater() {
+        if (m_relayPending)
+            return;
+        m_relayPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_relayPending = false;
+            relay();
+        });
+    }
+
+    // Each cover beside the keyed one becomes a pop-up of it over the output it asked for;
+    // the output the keyed cover was put on instead is left to it, and the one it asked for
+    // is taken by the cover that asked for that one.
+    void relay() {
+        QWidget* keyed = keyedCover();
+        QWindow* parent = keyed ? keyed->windowHandle() : nullptr;
+        // A pop-up needs a parent the shell has shown.
+        const bool ready = parent && parent->isExposed() && parent->screen();
+        std::erase_if(m_waiting, [](const QPointer<QWidget>& w) { return !w; });
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!isBeside(top) || askedOutput(top).isEmpty())
+                continue;
+            const bool waiting =
+                std::find(m_waiting.begin(), m_waiting.end(), top) != m_waiting.end();
+            if (!top->isVisible() && !waiting)
+                continue;
+            if (!ready) {
+                if (top->isVisible()) {
+                    if (!isPopup(top))
+                        keysMayGo();
+                    top->hide();
+                    if (!waiting)
+                        m_waiting.push_back(top);
+                }
+                continue;
+            }
+            QRect output = askedOutput(top);
+            const QRect keyedAt = parent->screen()->geometry();
+            if (output == keyedAt && askedOutput(keyed) != keyedAt && !askedOutput(keyed).isEmpty())
+                output = askedOutput(keyed);
+            // A pop-up is placed from the window it belongs to, as far from it as Qt has the
+            // two apart.
+            const QRect target(parent->geometry().topLeft() + output.topLeft() - keyedAt.topLeft(),
+                               output.size());
+            if (top->isVisible() && isPopup(top) && top->windowHandle() &&
+                top->windowHandle()->transientParent() == parent && top->geometry() == target)
+                continue;
+            if (top->isVisible() && !isPopup(top))
+                keysMayGo();
+            top->hide();
+            if (!isPopup(top))
+                top->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+            top->setWindowState(Qt::WindowNoState);
+            top->setGeometry(target);
+            top->winId();
+            top->windowHandle()->setTransientParent(parent);
+            top->show();
+        }
+        if (ready)
+            m_waiting.clear();
     }
 
     // A dialog given its output's whole size unasked keeps the size it had.
@@ -242,6 +415,10 @@ private:
     }
 
     QElapsedTimer m_dialogGone; // since a dialog was last hidden, until the keys came back
+    bool m_misplaces = false;   // a cover was seen on another output than it asked for
+    bool m_relayPending = false;
+    QPointer<QWindow> m_watchedKeyed;
+    std::vector<QPointer<QWidget>> m_waiting; // hidden until the keyed cover is shown
 };
 
 class WaylandWindowSystem : public WindowSystem {
@@ -253,7 +430,8 @@ public:
             if (westonDesktopShell()) {
                 qApp->installEventFilter(new WestonDialogs(qApp));
             } else {
-                qApp->installEventFilter(new KioskShell(qApp));
+                m_kiosk = new KioskShell(qApp);
+                qApp->installEventFilter(m_kiosk);
             }
             return;
         }
@@ -282,6 +460,18 @@ public:
         for (QScreen* s : QGuiApplication::screens())
             if (s->geometry() == geometry)
                 screen = s;
+        w->setProperty(kOutputProperty, geometry);
+        if (KioskShell::isPopup(w)) {
+            if (m_kiosk)
+                m_kiosk->coverMoved(w);
+            return;
+        }
+        // Where the shell puts a window whatever it asks, what Qt knows of the output the
+        // cover was put on is what the pop-ups are placed from.
+        if (m_kiosk && m_kiosk->misplaces() && w->isVisible()) {
+            m_kiosk->coverMoved(w);
+            return;
+        }
         if (screen)
             w->setScreen(screen);
         w->setGeometry(geometry);
@@ -373,6 +563,7 @@ public:
 
 private:
     QPointer<QWidget> m_first;
+    KioskShell* m_kiosk = nullptr;
 };
 
 } // namespace
