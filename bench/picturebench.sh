@@ -69,7 +69,7 @@ for size in 1920x1080 3840x2160; do
         for _ in $(seq "$runs"); do
             prepare "$work/$picture"
             # shellcheck disable=SC2086
-            read -r app_pid _ painted covered < <(cd "$folder" &&
+            read -r app_pid _ painted covered _ < <(cd "$folder" &&
                 "$build/bench/startwatch" $probes 70 10000 -- ./pavonel 2>/dev/null)
             echo "$painted" >>"$work/times"
             echo "$covered" >>"$work/covered"
