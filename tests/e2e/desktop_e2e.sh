@@ -9,7 +9,7 @@
 # window stays above the cover. Screenshots of every case stay
 # in $PAVONEL_E2E_SHOTS when that is set. Exits 77 (skipped) where a tool or the window manager
 # is missing.
-#   desktop_e2e.sh <pavonel binary> <x11popup binary> none|openbox|icewm|fluxbox|xfwm4|metacity|kwin_x11|i3
+#   desktop_e2e.sh <pavonel binary> <x11popup binary> none|openbox|icewm|fluxbox|xfwm4|metacity|mutter|kwin_x11|i3
 # (x11covered beside x11popup)
 set -uo pipefail
 export LC_ALL=C.UTF-8 # window names are Japanese
@@ -20,7 +20,7 @@ covered=$(dirname "$popup")/x11covered
 # Some window managers (and their panels) keep their settings behind a session bus, and kwin
 # its key bindings (a service the bus starts: without it Alt+F4 and every other key of kwin's
 # is dead): the script runs again inside a bus of its own, never the user's.
-case $wm in xfwm4 | metacity | kwin_x11)
+case $wm in xfwm4 | metacity | mutter | kwin_x11)
     if [ -z "${PAVONEL_E2E_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
         PAVONEL_E2E_BUS=1 exec dbus-run-session -- "$0" "$@"
     fi
@@ -109,6 +109,11 @@ xfwm4)
         pids+=($!)
         panel=yes
     fi
+    ;;
+mutter) # as a window and compositing manager on this X server, not a Wayland compositor
+    mutter --x11 --replace >"$work/wm.log" 2>&1 &
+    pids+=($!)
+    until_true 30 wm_running || fail "mutter did not start: $(tail -5 "$work/wm.log")"
     ;;
 metacity | kwin_x11)
     "$wm" >"$work/wm.log" 2>&1 &
@@ -490,7 +495,7 @@ for kind in override above; do
     until_true 20 popup_raised "$work/popup-$kind.log" 1 || fail "the $kind pop-up did not raise itself"
     check_covered "$blue" "a pop-up ($kind) raised again"
     case $wm in
-    metacity | kwin_x11) # a compositor runs: no window is ever reported hidden
+    metacity | mutter | kwin_x11) # a compositor runs: no window is ever reported hidden
         echo "the $kind pop-up is beneath the cover" ;;
     *)
         grep -q 'hidden after' "$work/popup-$kind.log" || fail "the $kind pop-up was never hidden"
@@ -524,7 +529,7 @@ next_key= send_key= extra_keys=() menu_key=
 case $wm in
 openbox) next_key=ctrl+alt+Right send_key=shift+alt+Right ;;
 xfwm4) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right extra_keys=(ctrl+F2 alt+F11) ;;
-metacity) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right extra_keys=(super+Page_Down) menu_key=alt+space ;;
+metacity | mutter) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right extra_keys=(super+Page_Down) menu_key=alt+space ;;
 kwin_x11) next_key=ctrl+F2 extra_keys=(super+Page_Down) menu_key=alt+F3 ;;
 i3) next_key=alt+2 send_key=alt+shift+2 extra_keys=(alt+shift+minus) ;;
 icewm) next_key=ctrl+alt+Right ;;

@@ -157,6 +157,7 @@ public:
         m_strut = internAtom(m_c, "_NET_WM_STRUT");
         m_strutPartial = internAtom(m_c, "_NET_WM_STRUT_PARTIAL");
         m_pid = internAtom(m_c, "_NET_WM_PID");
+        m_wmCheck = internAtom(m_c, "_NET_SUPPORTING_WM_CHECK");
         // XWayland names its outputs after itself.
         for (QScreen* s : QGuiApplication::screens())
             if (s->name().startsWith(QLatin1String("XWAYLAND")))
@@ -222,6 +223,10 @@ public:
         WindowSystem::makeCover(w);
         if (m_overrideRedirect)
             w->setWindowFlag(Qt::BypassWindowManagerHint, true);
+        // Mutter casts a shadow from an override-redirect window onto the monitor beside it,
+        // whatever its type or shape, but none from one with an alpha channel.
+        if (m_overrideRedirect && underMutter())
+            w->setAttribute(Qt::WA_TranslucentBackground);
     }
 
     void coverMonitor(QWidget* w, const QRect& geometry) override {
@@ -339,6 +344,8 @@ private:
                 }
                 break;
             }
+            if (p->atom == m_wmCheck)
+                m_wmKnown = false;
             if (p->atom == m_activeWindow && !m_covers.empty())
                 m_focusCheck.start();
             if (p->atom == m_clientList || p->atom == m_workArea || p->atom == m_currentDesktop) {
@@ -474,6 +481,7 @@ private:
     // with their frame's rectangle.
     std::vector<Kind> classify(const std::vector<xcb_window_t>& children, const Ours& ours,
                                std::map<xcb_window_t, QRect>& dialogs) {
+        m_overrides.clear();
         struct Child {
             xcb_get_window_attributes_cookie_t attributes;
             xcb_get_geometry_cookie_t geometry;
@@ -515,9 +523,13 @@ private:
                 dialogs[client] = r;
             return Own;
         }
-        if (!attr->override_redirect || std::none_of(covers.begin(), covers.end(),
-                                                     [&](const QRect& c) { return r.contains(c); }))
+        if (!attr->override_redirect)
             return Beneath;
+        if (std::none_of(covers.begin(), covers.end(),
+                         [&](const QRect& c) { return r.contains(c); })) {
+            m_overrides[child] = r;
+            return Beneath;
+        }
         return Other;
     }
 
@@ -607,6 +619,8 @@ private:
         const std::vector<Kind> kinds = classify(*children, ours, dialogs);
         activateNew(dialogs);
         const Order o = orderOf(kinds);
+        if (underMutter())
+            bringToFront(*children, kinds);
         if (!o.outOfPlace())
             return;
         pace();
@@ -663,6 +677,101 @@ private:
             w->setFramePosition(logicalOf(wanted, cover->geometry()).topLeft());
             return;
         }
+    }
+
+    // Whether the window manager is mutter (or GNOME Shell, which is mutter inside), by the name
+    // on its check window; looked at again when another one takes over.
+    bool underMutter() {
+        if (m_wmKnown)
+            return m_mutter;
+        m_wmKnown = true;
+        m_mutter = false;
+        const std::vector<std::uint32_t> check = cardinals(m_c, m_root, m_wmCheck, XCB_ATOM_WINDOW);
+        if (check.empty())
+            return false;
+        const xcb_atom_t utf8 = internAtom(m_c, "UTF8_STRING");
+        Reply<xcb_get_property_reply_t> name(xcb_get_property_reply(
+            m_c, askProperty(m_c, check[0], internAtom(m_c, "_NET_WM_NAME"), utf8), nullptr));
+        if (!name || name->format != 8)
+            return false;
+        const QByteArray text(static_cast<const char*>(xcb_get_property_value(name.get())),
+                              xcb_get_property_value_length(name.get()));
+        m_mutter = text.startsWith("Mutter") || text.startsWith("GNOME Shell");
+        return m_mutter;
+    }
+
+    // Mutter draws override-redirect windows in the order they were mapped, whatever their
+    // X stacking, until a managed window's restacking makes it sort them all again: another
+    // program's pop-up mapped after the covers shows above them. A window mapped anew is drawn
+    // on top, so each cover such a pop-up lies on is mapped again; a spare window showing the
+    // same pixels is mapped above it first and goes once the cover is back, so that no frame
+    // shows the monitor bare. The program's own windows shown at the time would go beneath
+    // the covers too: it waits until they have gone.
+    void bringToFront(const std::vector<xcb_window_t>& children, const std::vector<Kind>& kinds) {
+        std::set<xcb_window_t> mapped;
+        std::vector<QRect> fresh;
+        bool ownShown = false;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            if (kinds[i] == Own)
+                ownShown = true;
+            if (kinds[i] != Beneath || !m_overrides.count(children[i]))
+                continue;
+            mapped.insert(children[i]);
+            if (!m_overridesFronted.count(children[i]))
+                fresh.push_back(m_overrides[children[i]]);
+        }
+        if (ownShown || fresh.empty()) {
+            // Those mapped meanwhile wait; those gone are forgotten.
+            std::erase_if(m_overridesFronted, [&](xcb_window_t w) { return !mapped.count(w); });
+            return;
+        }
+        m_overridesFronted = std::move(mapped);
+        for (const auto& c : m_covers) {
+            if (!c || !c->isVisible())
+                continue;
+            const QRect r = nativeGeometry(c);
+            if (std::any_of(fresh.begin(), fresh.end(),
+                            [&](const QRect& f) { return f.intersects(r); }))
+                mapAgain(xcb_window_t(c->winId()), r);
+        }
+        xcb_flush(m_c);
+    }
+
+    void mapAgain(xcb_window_t cover, const QRect& r) {
+        Reply<xcb_get_geometry_reply_t> geo(
+            xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, cover), nullptr));
+        Reply<xcb_get_window_attributes_reply_t> attr(
+            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, cover), nullptr));
+        if (!geo || !attr || r.isEmpty())
+            return;
+        const auto w = std::uint16_t(r.width()), h = std::uint16_t(r.height());
+        // What the cover shows now, from its own buffer (the compositor keeps it whole).
+        const xcb_pixmap_t copy = xcb_generate_id(m_c);
+        xcb_create_pixmap(m_c, geo->depth, copy, cover, w, h);
+        const xcb_gcontext_t gc = xcb_generate_id(m_c);
+        const std::uint32_t noExposures = 0;
+        xcb_create_gc(m_c, gc, copy, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        xcb_copy_area(m_c, cover, copy, gc, 0, 0, 0, 0, w, h);
+        const xcb_colormap_t colours = xcb_generate_id(m_c);
+        xcb_create_colormap(m_c, XCB_COLORMAP_ALLOC_NONE, colours, m_root, attr->visual);
+        const xcb_window_t spare = xcb_generate_id(m_c);
+        const std::uint32_t values[] = {copy, 0, 1, colours};
+        xcb_create_window(m_c, geo->depth, spare, m_root, std::int16_t(r.x()), std::int16_t(r.y()),
+                          w, h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, attr->visual,
+                          XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT |
+                              XCB_CW_COLORMAP,
+                          values);
+        xcb_map_window(m_c, spare);
+        xcb_unmap_window(m_c, cover);
+        // The server draws the copy as it maps the cover, before the program repaints it.
+        xcb_change_window_attributes(m_c, cover, XCB_CW_BACK_PIXMAP, &copy);
+        xcb_map_window(m_c, cover);
+        const std::uint32_t none = XCB_BACK_PIXMAP_NONE;
+        xcb_change_window_attributes(m_c, cover, XCB_CW_BACK_PIXMAP, &none);
+        xcb_destroy_window(m_c, spare);
+        xcb_free_colormap(m_c, colours);
+        xcb_free_gc(m_c, gc);
+        xcb_free_pixmap(m_c, copy);
     }
 
     void askActive(xcb_window_t w) {
@@ -830,6 +939,12 @@ private:
     int m_restacks = 0;
     xcb_atom_t m_pid = XCB_ATOM_NONE;
     bool m_overrideRedirect = true; // the covers are override-redirect windows
+    xcb_atom_t m_wmCheck = XCB_ATOM_NONE;
+    bool m_wmKnown = false, m_mutter = false;
+    // Other programs' override-redirect windows on a cover, and those the covers were mapped
+    // again for (under mutter).
+    std::map<xcb_window_t, QRect> m_overrides;
+    std::set<xcb_window_t> m_overridesFronted;
     // Children of the root, by whether they hold a window of this process.
     std::map<xcb_window_t, xcb_window_t> m_ownFrames;
     std::set<xcb_window_t> m_dialogs;        // the program's managed windows shown now
