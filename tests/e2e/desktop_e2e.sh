@@ -485,11 +485,20 @@ kill "$xmsg" 2>/dev/null
 # An override-redirect pop-up and a window in the above state, each raising itself every second.
 # It writes its id once mapped and "raised" after each raise: popup_raised LOG COUNT.
 popup_raised() { grep -q '^0x' "$1" && [ "$(grep -c '^raised' "$1")" -ge "$2" ]; }
+# How long it lay above a cover after it mapped (if at all) is logged: it waits on a pipe for
+# the go from the watcher.
 for kind in override above; do
     start 0
-    "$popup" "$kind" 2400 100 400 300 FF0000 >"$work/popup-$kind.log" 2>&1 &
+    mkfifo "$work/go-$kind"
+    (read -r _ <"$work/go-$kind" && exec "$popup" "$kind" 2400 100 400 300 FF0000 >"$work/popup-$kind.log" 2>&1) &
     pop=$!
     pids+=($pop)
+    took=$("$covered" "$blue" 1000 20000 1920x1080+0+0 1920x1080+1920+0 -- sh -c 'echo go >"$1"' sh "$work/go-$kind") || {
+        shot
+        keep "a pop-up ($kind) mapped"
+        fail "not covered after a pop-up ($kind) mapped: $took"
+    }
+    echo "a pop-up ($kind) mapped: $took"
     until_true 20 popup_raised "$work/popup-$kind.log" 0 || fail "the $kind pop-up did not come up"
     check_covered "$blue" "a pop-up ($kind) mapped"
     until_true 20 popup_raised "$work/popup-$kind.log" 1 || fail "the $kind pop-up did not raise itself"
