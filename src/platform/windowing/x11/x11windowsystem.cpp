@@ -1,5 +1,6 @@
 #include "platform/windowing/x11/x11windowsystem.h"
 
+#include "platform/drawing/spriteLayer.h"
 #include "platform/windowing/screen.h"
 #include "platform/windowing/x11/x11drawing.h"
 
@@ -227,6 +228,18 @@ public:
         // whatever its type or shape, but none from one with an alpha channel.
         if (m_overrideRedirect && underMutter())
             w->setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+    // Steps drawn over a whole window with an alpha channel leave see-through trails: that
+    // window keeps the screen's visual (on the animation's black the shadow does not show).
+    std::unique_ptr<window::SpriteLayer> spriteLayer(QWidget* surface,
+                                                     const QColor& background) override {
+        if (surface->isWindow() && !surface->internalWinId() &&
+            surface->testAttribute(Qt::WA_TranslucentBackground)) {
+            surface->setAttribute(Qt::WA_TranslucentBackground, false);
+            surface->setAttribute(Qt::WA_NoSystemBackground, false);
+        }
+        return X11Drawing::spriteLayer(surface, background);
     }
 
     void coverMonitor(QWidget* w, const QRect& geometry) override {
