@@ -660,7 +660,17 @@ private:
                 newest = d;
             }
         }
+        // Mutter may go on showing a cover as it was while a dialog lay above it, after the
+        // dialog has gone and the cover has been drawn anew; a cover mapped again is shown as
+        // it is.
+        const bool closed = dialogs.empty() && !m_dialogs.empty();
         m_dialogs = std::move(shown);
+        if (closed && underMutter()) {
+            for (const auto& c : m_covers)
+                if (c && c->isVisible())
+                    mapAgain(xcb_window_t(c->winId()), nativeGeometry(c));
+            xcb_flush(m_c);
+        }
         if (newest != XCB_WINDOW_NONE) {
             xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, newest, XCB_CURRENT_TIME);
             xcb_flush(m_c);
