@@ -25,11 +25,6 @@ case $wm in xfwm4 | metacity | mutter | kwin_x11)
         PAVONEL_E2E_BUS=1 exec dbus-run-session -- "$0" "$@"
     fi
     ;;
-kwin_x11) # its shortcuts (Alt+F4) are a service on the bus, started for the test's own display
-    if [ -z "${PAVONEL_E2E_OWN_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
-        exec env PAVONEL_E2E_OWN_BUS=1 dbus-run-session -- "$0" "$@"
-    fi
-    ;;
 esac
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
