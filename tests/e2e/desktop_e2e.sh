@@ -170,7 +170,7 @@ keep() { [ -n "$shots" ] && cp "$work/shot.png" "$shots/$wm-$(echo "$1" | tr -c 
 # Pixels of the region (WxH+X+Y) of the last screenshot that are not of the colour.
 others() {
     convert "$work/shot.png" -crop "$2" +repage -fill white +opaque "#$1" -fill black \
-        -opaque "#$1" -format '%[fx:round(mean*w*h)]' info:
+        -opaque "#$1" -format '%[fx:round(mean*w*h)]' info: | awk '{printf "%d\n", $1}'
 }
 # The row where the band starts on the primary monitor (x = 2), or 1080 when it is below.
 band_top() {
