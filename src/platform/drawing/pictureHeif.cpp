@@ -6,6 +6,7 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -36,10 +37,10 @@ bool decodes(heif_compression_format format) {
     return heif_have_decoder_for_format(format) != 0;
 }
 
-// The decoded rows shrunk into out, in bands of its rows side by side (the whole decoded picture
-// is there, and a phone's photo takes tens of milliseconds to shrink on one core); red and blue
-// change places in the shrunk rows: the shrink keeps each byte's place.
-void shrinkInBands(const uint8_t* plane, int stride, QSize stored, QImage& out) {
+// The picture's rows shrunk into out, in bands of its rows side by side (the whole decoded picture
+// is there, and a phone's photo takes tens of milliseconds to shrink on one core). row(y, line)
+// gives input row y as 32-bit pixels, in line (stored.width() of them) or where it already lies.
+template <class Row> void shrinkInBands(QSize stored, QImage& out, const Row& row) {
     const QSize size = out.size();
     const int bands =
         std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(kMaxBands, size.height()));
@@ -48,12 +49,9 @@ void shrinkInBands(const uint8_t* plane, int stride, QSize stored, QImage& out) 
         const int first = size.height() * index / bands;
         const int end = size.height() * (index + 1) / bands;
         RowShrink shrink(stored, size, pixels, first, end);
+        std::vector<quint32> line(size_t(stored.width()));
         for (int y = shrink.firstInput(), last = shrink.endInput(); y < last; ++y)
-            shrink.add(reinterpret_cast<const quint32*>(plane + size_t(y) * size_t(stride)));
-        for (quint32 *p = pixels + size_t(first) * size_t(size.width()),
-                     *stop = pixels + size_t(end) * size_t(size.width());
-             p < stop; ++p)
-            *p = (*p & 0xff00ff00u) | (*p & 0xffu) << 16 | ((*p >> 16) & 0xffu);
+            shrink.add(row(y, line.data()));
     };
     std::vector<std::thread> helpers;
     for (int i = 1; i < bands; ++i)
@@ -62,6 +60,41 @@ void shrinkInBands(const uint8_t* plane, int stride, QSize stored, QImage& out) 
     for (std::thread& t : helpers)
         t.join();
 }
+
+// The library's RGB in three planes, one byte a sample, put together into 0xffRRGGBB words here,
+// band by band beside the shrink: the library's own interleaving runs on one core after its
+// conversion and costs a phone's photo about a fifth of its decode.
+class Planes {
+public:
+    // Whether image holds such planes.
+    bool take(const heif_image* image) {
+        if (heif_image_get_colorspace(image) != heif_colorspace_RGB ||
+            heif_image_get_chroma_format(image) != heif_chroma_444)
+            return false;
+        const heif_channel channels[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
+        for (int i = 0; i < 3; ++i) {
+            m_planes[size_t(i)] =
+                heif_image_get_plane_readonly(image, channels[i], &m_strides[size_t(i)]);
+            // One byte a sample (the range the library states for them is no guide).
+            if (!m_planes[size_t(i)] || heif_image_get_bits_per_pixel(image, channels[i]) != 8)
+                return false;
+        }
+        return true;
+    }
+
+    const quint32* row(int y, quint32* line, int width) const {
+        const uint8_t* r = m_planes[0] + size_t(y) * size_t(m_strides[0]);
+        const uint8_t* g = m_planes[1] + size_t(y) * size_t(m_strides[1]);
+        const uint8_t* b = m_planes[2] + size_t(y) * size_t(m_strides[2]);
+        for (int x = 0; x < width; ++x)
+            line[x] = 0xff000000u | quint32(r[x]) << 16 | quint32(g[x]) << 8 | b[x];
+        return line;
+    }
+
+private:
+    std::array<const uint8_t*, 3> m_planes{};
+    std::array<int, 3> m_strides{};
+};
 
 } // namespace
 
@@ -104,6 +137,28 @@ std::optional<QImage> read(const QByteArray& data, QSize size, qint64 maxPixels)
     if (width <= 0 || height <= 0 || qint64(width) * height > maxPixels)
         return std::nullopt;
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
+    const bool wanted = size.isValid() && !size.isEmpty();
+    if (wanted && !alpha && size.width() <= width && size.height() <= height &&
+        heif_image_handle_get_luma_bits_per_pixel(handle.get()) == 8 &&
+        heif_image_handle_get_chroma_bits_per_pixel(handle.get()) == 8) {
+        // Turned and made RGB by the library, its planes put together as they are shrunk.
+        heif_image* planar = nullptr;
+        if (heif_decode_image(handle.get(), &planar, heif_colorspace_RGB, heif_chroma_444, nullptr)
+                .code != heif_error_Ok)
+            return std::nullopt;
+        Image image(planar);
+        Planes planes;
+        const int w = heif_image_get_width(planar, heif_channel_R);
+        const int h = heif_image_get_height(planar, heif_channel_R);
+        if (w >= size.width() && h >= size.height() && planes.take(planar)) {
+            QImage out = allocate(size);
+            if (out.isNull())
+                return std::nullopt;
+            shrinkInBands(QSize(w, h), out,
+                          [&planes, w](int y, quint32* line) { return planes.row(y, line, w); });
+            return out;
+        }
+    }
     heif_image* decoded = nullptr;
     // Transformations (irot, imir) are applied by the library, as it decodes.
     if (heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
@@ -118,7 +173,6 @@ std::optional<QImage> read(const QByteArray& data, QSize size, qint64 maxPixels)
     if (!plane || w <= 0 || h <= 0 || stride < w * 4)
         return std::nullopt;
     const QSize stored(w, h);
-    const bool wanted = size.isValid() && !size.isEmpty();
     if (wanted && !alpha && size.width() <= w && size.height() <= h) {
         // Shrunk from the library's rows into the picture at size, where red and blue then
         // change places: the shrink keeps each byte's place, and the shrunk picture is far
@@ -126,7 +180,13 @@ std::optional<QImage> read(const QByteArray& data, QSize size, qint64 maxPixels)
         QImage out = allocate(size);
         if (out.isNull())
             return std::nullopt;
-        shrinkInBands(plane, stride, stored, out);
+        shrinkInBands(stored, out, [plane, stride](int y, quint32*) {
+            return reinterpret_cast<const quint32*>(plane + size_t(y) * size_t(stride));
+        });
+        for (quint32 *p = reinterpret_cast<quint32*>(out.bits()),
+                     *stop = p + size_t(size.width()) * size_t(size.height());
+             p < stop; ++p)
+            *p = (*p & 0xff00ff00u) | (*p & 0xffu) << 16 | ((*p >> 16) & 0xffu);
         return out;
     }
     // In its own buffer: R G B A bytes become the 0xAARRGGBB words the covers draw, rows closed
