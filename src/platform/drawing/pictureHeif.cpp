@@ -141,6 +141,10 @@ std::optional<QImage> read(const QByteArray& data, QSize size, qint64 maxPixels)
     if (wanted && !alpha && size.width() <= width && size.height() <= height &&
         heif_image_handle_get_luma_bits_per_pixel(handle.get()) == 8 &&
         heif_image_handle_get_chroma_bits_per_pixel(handle.get()) == 8) {
+        // Made before the decode, so that the window system can ready its side meanwhile.
+        QImage out = allocate(size);
+        if (out.isNull())
+            return std::nullopt;
         // Turned and made RGB by the library, its planes put together as they are shrunk.
         heif_image* planar = nullptr;
         if (heif_decode_image(handle.get(), &planar, heif_colorspace_RGB, heif_chroma_444, nullptr)
@@ -151,9 +155,6 @@ std::optional<QImage> read(const QByteArray& data, QSize size, qint64 maxPixels)
         const int w = heif_image_get_width(planar, heif_channel_R);
         const int h = heif_image_get_height(planar, heif_channel_R);
         if (w >= size.width() && h >= size.height() && planes.take(planar)) {
-            QImage out = allocate(size);
-            if (out.isNull())
-                return std::nullopt;
             shrinkInBands(QSize(w, h), out,
                           [&planes, w](int y, quint32* line) { return planes.row(y, line, w); });
             return out;
