@@ -62,7 +62,7 @@ struct Warm {
     std::atomic<bool> ready{false};  // both exist in the server
     std::atomic<bool> warmed{false}; // and the server has been through the whole of both
     bool taken = false;              // the pixmap is a layer's now
-    bool gone = false;               // the picture went without it
+    std::atomic<bool> gone{false};   // the picture went, or went to the server without it
     std::mutex lock;
     std::condition_variable changed;
 };
@@ -103,11 +103,23 @@ xcb_connection_t* warmConnection() {
     return c;
 }
 
+// The pixmap is not wanted: the warming stops and gives back what it made.
+void giveUp(Warm& warm) {
+    {
+        const std::lock_guard lock(warm.lock);
+        warm.gone = true;
+        warm.changed.notify_all();
+    }
+    Gate& gate = warmGate();
+    { const std::lock_guard lock(gate.lock); }
+    gate.opened.notify_all();
+}
+
 void warmUp(std::shared_ptr<Warm> warm, int segment) {
     {
         Gate& gate = warmGate();
         std::unique_lock lock(gate.lock);
-        gate.opened.wait(lock, [&gate] { return gate.open; });
+        gate.opened.wait(lock, [&gate, &warm] { return gate.open || warm->gone; });
     }
     {
         const std::lock_guard lock(warm->lock);
@@ -190,7 +202,7 @@ QImage sharedPicture(QSize size) {
     void* memory = shmat(id, nullptr, 0);
     auto warm = std::make_shared<Warm>();
     warm->size = size;
-    // The server attaches it before it goes.
+    // Readied in the server while the picture decodes.
     if (memory != reinterpret_cast<void*>(-1))
         std::thread(warmUp, warm, id).detach();
     // Gone once the program and the server let it go, whatever happens: Linux lets a segment
@@ -215,11 +227,8 @@ QImage sharedPicture(QSize size) {
                     return s.bits == pixels;
                 });
             }
-            if (warm) {
-                const std::lock_guard lock(warm->lock);
-                warm->gone = true;
-                warm->changed.notify_all();
-            }
+            if (warm)
+                giveUp(*warm);
             shmdt(pixels);
         },
         memory);
@@ -608,8 +617,13 @@ private:
     // where there is none yet.
     std::shared_ptr<Pixmap> fromWarm(const QImage& held) {
         const std::shared_ptr<Warm> warm = warmOf(held);
-        if (!warm || !warm->ready || warm->size != held.size())
+        if (!warm)
             return nullptr;
+        if (!warm->ready || warm->size != held.size()) {
+            // Too late now: the picture goes to the server by the usual way.
+            giveUp(*warm);
+            return nullptr;
+        }
         {
             const std::lock_guard lock(warm->lock);
             if (warm->gone || warm->taken)
