@@ -5,36 +5,91 @@
 
 #include <libheif/heif.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace platform::picture::heif {
 namespace {
 
-// The plugins are loaded once, for the life of the process.
-void initialise() {
-    static std::once_flag once;
-    std::call_once(once, [] { heif_init(nullptr); });
+// The library and its codecs (x265, aom, dav1d, libde265) take a few milliseconds to load and
+// set up, at every start when linked: they are loaded when a HEIF file is first met, or the
+// dialog lists the formats, once for the life of the process. Its functions, by name:
+#define PAVONEL_HEIF_FUNCTIONS(F)                                                                  \
+    F(heif_init)                                                                                   \
+    F(heif_check_filetype)                                                                         \
+    F(heif_main_brand)                                                                             \
+    F(heif_have_decoder_for_format)                                                                \
+    F(heif_context_alloc)                                                                          \
+    F(heif_context_free)                                                                           \
+    F(heif_context_read_from_memory_without_copy)                                                  \
+    F(heif_context_get_primary_image_handle)                                                       \
+    F(heif_image_handle_release)                                                                   \
+    F(heif_image_handle_get_width)                                                                 \
+    F(heif_image_handle_get_height)                                                                \
+    F(heif_image_handle_has_alpha_channel)                                                         \
+    F(heif_image_handle_get_luma_bits_per_pixel)                                                   \
+    F(heif_image_handle_get_chroma_bits_per_pixel)                                                 \
+    F(heif_decode_image)                                                                           \
+    F(heif_image_release)                                                                          \
+    F(heif_image_get_plane)                                                                        \
+    F(heif_image_get_plane_readonly)                                                               \
+    F(heif_image_get_width)                                                                        \
+    F(heif_image_get_height)                                                                       \
+    F(heif_image_get_colorspace)                                                                   \
+    F(heif_image_get_chroma_format)                                                                \
+    F(heif_image_get_bits_per_pixel)
+
+struct Library {
+#define PAVONEL_HEIF_POINTER(name) decltype(&::name) name = nullptr;
+    PAVONEL_HEIF_FUNCTIONS(PAVONEL_HEIF_POINTER)
+#undef PAVONEL_HEIF_POINTER
+};
+
+// nullptr where the library is not installed, or is not the one this was built with.
+const Library* library() {
+    static const Library* const loaded = []() -> const Library* {
+        // The library this was built against, by its soname.
+        void* handle = dlopen(PAVONEL_HEIF_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return nullptr;
+        static Library l;
+        bool all = true;
+#define PAVONEL_HEIF_LOOKUP(name)                                                                  \
+    l.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                            \
+    all = all && l.name;
+        PAVONEL_HEIF_FUNCTIONS(PAVONEL_HEIF_LOOKUP)
+#undef PAVONEL_HEIF_LOOKUP
+        if (!all)
+            return nullptr;
+        l.heif_init(nullptr);
+        return &l;
+    }();
+    return loaded;
 }
 
-template <auto Free> struct Freed {
-    template <class T> void operator()(T* p) const { Free(p); }
+// Only called once library() has been found.
+const Library& lib() { return *library(); }
+
+struct Freed {
+    void operator()(heif_context* p) const { lib().heif_context_free(p); }
+    void operator()(heif_image_handle* p) const { lib().heif_image_handle_release(p); }
+    void operator()(heif_image* p) const { lib().heif_image_release(p); }
 };
-using Context = std::unique_ptr<heif_context, Freed<heif_context_free>>;
-using Handle = std::unique_ptr<heif_image_handle, Freed<heif_image_handle_release>>;
-using Image = std::unique_ptr<heif_image, Freed<heif_image_release>>;
+using Context = std::unique_ptr<heif_context, Freed>;
+using Handle = std::unique_ptr<heif_image_handle, Freed>;
+using Image = std::unique_ptr<heif_image, Freed>;
 
 // Bands of the shrink at most, one a core.
 constexpr int kMaxBands = 4;
 
 bool decodes(heif_compression_format format) {
-    initialise();
-    return heif_have_decoder_for_format(format) != 0;
+    return library() && lib().heif_have_decoder_for_format(format) != 0;
 }
 
 // The picture's rows shrunk into out, in bands of its rows side by side (the whole decoded picture
@@ -68,15 +123,16 @@ class Planes {
 public:
     // Whether image holds such planes.
     bool take(const heif_image* image) {
-        if (heif_image_get_colorspace(image) != heif_colorspace_RGB ||
-            heif_image_get_chroma_format(image) != heif_chroma_444)
+        if (lib().heif_image_get_colorspace(image) != heif_colorspace_RGB ||
+            lib().heif_image_get_chroma_format(image) != heif_chroma_444)
             return false;
         const heif_channel channels[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
         for (int i = 0; i < 3; ++i) {
             m_planes[size_t(i)] =
-                heif_image_get_plane_readonly(image, channels[i], &m_strides[size_t(i)]);
+                lib().heif_image_get_plane_readonly(image, channels[i], &m_strides[size_t(i)]);
             // One byte a sample (the range the library states for them is no guide).
-            if (!m_planes[size_t(i)] || heif_image_get_bits_per_pixel(image, channels[i]) != 8)
+            if (!m_planes[size_t(i)] ||
+                lib().heif_image_get_bits_per_pixel(image, channels[i]) != 8)
                 return false;
         }
         return true;
@@ -99,11 +155,14 @@ private:
 } // namespace
 
 bool recognises(const QByteArray& start) {
+    // A HEIF file begins with its file type box: for anything else the library is not loaded.
+    if (start.size() < 12 || start.mid(4, 4) != "ftyp" || !library())
+        return false;
     const auto* bytes = reinterpret_cast<const uint8_t*>(start.constData());
-    if (heif_check_filetype(bytes, int(start.size())) != heif_filetype_yes_supported)
+    if (lib().heif_check_filetype(bytes, int(start.size())) != heif_filetype_yes_supported)
         return false;
     // The brand says which codec; a file of one the library cannot decode here is no picture.
-    const heif_brand brand = heif_main_brand(bytes, int(start.size()));
+    const heif_brand brand = lib().heif_main_brand(bytes, int(start.size()));
     if (brand == heif_avif || brand == heif_avis)
         return decodes(heif_compression_AV1);
     return decodes(heif_compression_HEVC);
@@ -119,41 +178,45 @@ QStringList patterns() {
 }
 
 std::optional<QImage> read(const QByteArray& data, QSize size, qint64 maxPixels) {
-    initialise();
-    Context context(heif_context_alloc());
+    if (!library())
+        return std::nullopt;
+    Context context(lib().heif_context_alloc());
     if (!context)
         return std::nullopt;
-    if (heif_context_read_from_memory_without_copy(context.get(), data.constData(),
-                                                   size_t(data.size()), nullptr)
+    if (lib()
+            .heif_context_read_from_memory_without_copy(context.get(), data.constData(),
+                                                        size_t(data.size()), nullptr)
             .code != heif_error_Ok)
         return std::nullopt;
     heif_image_handle* primary = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok)
+    if (lib().heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok)
         return std::nullopt;
     Handle handle(primary);
     // The size as shown, after its own turn: bounded before anything is decoded.
-    const int width = heif_image_handle_get_width(handle.get());
-    const int height = heif_image_handle_get_height(handle.get());
+    const int width = lib().heif_image_handle_get_width(handle.get());
+    const int height = lib().heif_image_handle_get_height(handle.get());
     if (width <= 0 || height <= 0 || qint64(width) * height > maxPixels)
         return std::nullopt;
-    const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
+    const bool alpha = lib().heif_image_handle_has_alpha_channel(handle.get());
     const bool wanted = size.isValid() && !size.isEmpty();
     if (wanted && !alpha && size.width() <= width && size.height() <= height &&
-        heif_image_handle_get_luma_bits_per_pixel(handle.get()) == 8 &&
-        heif_image_handle_get_chroma_bits_per_pixel(handle.get()) == 8) {
+        lib().heif_image_handle_get_luma_bits_per_pixel(handle.get()) == 8 &&
+        lib().heif_image_handle_get_chroma_bits_per_pixel(handle.get()) == 8) {
         // Made before the decode, so that the window system can ready its side meanwhile.
         QImage out = allocate(size);
         if (out.isNull())
             return std::nullopt;
         // Turned and made RGB by the library, its planes put together as they are shrunk.
         heif_image* planar = nullptr;
-        if (heif_decode_image(handle.get(), &planar, heif_colorspace_RGB, heif_chroma_444, nullptr)
+        if (lib()
+                .heif_decode_image(handle.get(), &planar, heif_colorspace_RGB, heif_chroma_444,
+                                   nullptr)
                 .code != heif_error_Ok)
             return std::nullopt;
         Image image(planar);
         Planes planes;
-        const int w = heif_image_get_width(planar, heif_channel_R);
-        const int h = heif_image_get_height(planar, heif_channel_R);
+        const int w = lib().heif_image_get_width(planar, heif_channel_R);
+        const int h = lib().heif_image_get_height(planar, heif_channel_R);
         if (w >= size.width() && h >= size.height() && planes.take(planar)) {
             shrinkInBands(QSize(w, h), out,
                           [&planes, w](int y, quint32* line) { return planes.row(y, line, w); });
@@ -162,15 +225,16 @@ std::optional<QImage> read(const QByteArray& data, QSize size, qint64 maxPixels)
     }
     heif_image* decoded = nullptr;
     // Transformations (irot, imir) are applied by the library, as it decodes.
-    if (heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
-                          nullptr)
+    if (lib()
+            .heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB,
+                               heif_chroma_interleaved_RGBA, nullptr)
             .code != heif_error_Ok)
         return std::nullopt;
     Image image(decoded);
     int stride = 0;
-    uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
-    const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
+    uint8_t* plane = lib().heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
+    const int w = lib().heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int h = lib().heif_image_get_height(image.get(), heif_channel_interleaved);
     if (!plane || w <= 0 || h <= 0 || stride < w * 4)
         return std::nullopt;
     const QSize stored(w, h);
