@@ -322,8 +322,12 @@ public:
     }
 
     void setHeld(const std::shared_ptr<picture::Source>& source, const QImage& picture) override {
-        if (!m_fits)
+        if (!m_fits) {
+            // Qt draws this one: the server's readied pixmap would be held for nothing.
+            if (const auto warm = warmOf(picture))
+                giveUp(*warm);
             return PictureLayer::setHeld(source, picture);
+        }
         if (auto kept = findKept(*source, picture.size())) {
             m_held = {};
             m_heldPix = std::move(kept);
