@@ -23,7 +23,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
 # Japanese texts in Qt's own dialogs (the file dialog, the message boxes' buttons); pictures in
 # WebP, TIFF and other formats beyond those of Qt's own readers; SVG pictures; the covers drawn
-# natively in a Wayland session (without it Qt falls back to XWayland where there is one).
+# natively in a Wayland session (without it Qt falls back to XWayland where there is one); HEIC
+# and AVIF pictures (the program loads libheif when it meets one, so the package's libraries do
+# not name it).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "qt6-translations-l10n, qt6-image-formats-plugins, libqt6svg6, qt6-wayland")
+    "qt6-translations-l10n, qt6-image-formats-plugins, libqt6svg6, qt6-wayland, libheif1")
 include(CPack)

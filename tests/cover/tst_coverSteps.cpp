@@ -13,6 +13,7 @@
 #include "menus/frmVer.h"
 #include "platform/system/commandline.h"
 #include "platform/windowing/windowsystem.h"
+#include "platform/windowing/x11/pictureLayer_x11.h"
 #include "support/eventLoop.h"
 
 #include <QAction>
@@ -154,6 +155,21 @@ QImage freshCover(const frmMain& f, const QString& path) {
     }
     return image;
 }
+
+// A window drawn by a picture layer alone, as a cover's picture is.
+class LayerWindow : public QWidget {
+public:
+    LayerWindow() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        layer = platform::window::x11::createPictureLayer(this);
+        if (layer)
+            layer->setDrawsWindow(true);
+    }
+    std::unique_ptr<platform::window::PictureLayer> layer;
+
+protected:
+    void paintEvent(QPaintEvent* event) override { layer->paint(event->region()); }
+};
 
 } // namespace
 
@@ -317,6 +333,37 @@ private slots:
     // The picture, the band with its text and a companion cover on a second monitor showing the
     // same picture: the screen as a fresh drawing shows it, through the band's command off and on
     // (a new size scaled from the held copy) and after windows mapped over both covers.
+    // A picture decoded while a cover is up is handed to the server's pixmap ahead of time; what
+    // the window shows is the picture as the decoder finished it, not what the server saw then.
+    void pictureReadiedAheadShowsAsDecoded() {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("the X server's copies only");
+        LayerWindow w;
+        QVERIFY(w.layer);
+        w.setGeometry(QRect(QPoint(0, 0), QSize(640, 400)));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w, kPatience));
+        // The layer has drawn once: the server is free to ready a picture's side now.
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(w).isNull(), kPatience);
+        QImage picture = platform::picture::allocate(w.size());
+        QTRY_VERIFY_WITH_TIMEOUT(platform::window::x11::readiedAhead(picture), kPatience);
+        // The decoder's rows come now, after the server went through the memory.
+        const QImage noise(noisePicture(m_fx->dir.filePath(QStringLiteral("noise.png"))));
+        QPainter(&picture).drawImage(QRect(QPoint(0, 0), w.size()), noise);
+        const QImage expected = picture.copy();
+        const auto source = std::make_shared<platform::picture::Source>(QStringLiteral("noise"));
+        w.layer->setHeld(source, picture);
+        w.layer->showAt(w.size());
+        picture = QImage();
+        w.update();
+        const QImage image = shown(w, expected);
+        QVERIFY2(image == expected, qPrintable(firstDifference(image, expected)));
+        // Drawn again from the server's copy, the same.
+        exposeOver(QRect(100, 100, 200, 100));
+        const QImage again = shown(w, expected);
+        QVERIFY2(again == expected, qPrintable(firstDifference(again, expected)));
+    }
+
     void pictureMatchesAFreshDrawing_data() {
         QTest::addColumn<int>("text");     // the band at load
         QTest::addColumn<bool>("command"); // the band's command, after load

@@ -487,6 +487,45 @@ private slots:
         QVERIFY(source.holds(QSize(10, 10)));
     }
 
+    // A HEIF picture shrunk as decoded gives the pixels of the library's whole picture shrunk
+    // after (the same colours, rows and turn), upright; stretched, upright too.
+    void heifShrunkAsTheWholeIs_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("HEIC, half") << "quarters.heic" << QSize(400, 300);
+        QTest::newRow("AVIF, uneven") << "quarters.avif" << QSize(333, 251);
+        QTest::newRow("HEIC stored turned") << "turned.heic" << QSize(301, 397);
+        QTest::newRow("AVIF, one row") << "quarters.avif" << QSize(799, 1);
+        QTest::newRow("HEIC stretched") << "quarters.heic" << QSize(1000, 700);
+    }
+    void heifShrunkAsTheWholeIs() {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        const QString path = QFINDTESTDATA(QStringLiteral("../../cover/fixtures/") + name);
+        QVERIFY(!path.isEmpty());
+        const QImage whole = platform::picture::read(path);
+        QCOMPARE(whole.size(), QSize(800, 600));
+        QVERIFY2(cornersAre(whole, {kTopLeft, kTopRight, kBottomRight, kBottomLeft}),
+                 qPrintable(cornersText(corners(whole))));
+        const QImage image = platform::picture::read(path, size);
+        QCOMPARE(image.size(), size);
+        QCOMPARE(image.format(), QImage::Format_RGB32);
+        if (size.height() > 1)
+            QVERIFY2(cornersAre(image, {kTopLeft, kTopRight, kBottomRight, kBottomLeft}),
+                     qPrintable(cornersText(corners(image))));
+        if (size.width() > whole.width())
+            return;
+        const QImage expected = platform::picture::scaled(whole, size);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                QVERIFY2(image.pixel(x, y) == expected.pixel(x, y),
+                         qPrintable(QStringLiteral("(%1, %2): %3 instead of %4")
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(image.pixel(x, y), 8, 16)
+                                        .arg(expected.pixel(x, y), 8, 16)));
+    }
+
     void readablePatterns() {
         const QStringList patterns = platform::picture::readablePatterns();
         for (const char* p : {"*.bmp", "*.gif", "*.jfif", "*.jpe", "*.jpeg", "*.jpg", "*.png"})

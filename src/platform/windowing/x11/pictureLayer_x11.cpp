@@ -15,12 +15,15 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <thread>
 #include <vector>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -35,6 +38,8 @@ constexpr std::size_t kStripBytes = 256 << 10;
 struct Pixmap {
     Pixmap(xcb_connection_t* connection, QSize pixmapSize)
         : c(connection), id(xcb_generate_id(connection)), size(pixmapSize) {}
+    Pixmap(xcb_connection_t* connection, xcb_pixmap_t made, QSize pixmapSize)
+        : c(connection), id(made), size(pixmapSize) {}
     xcb_connection_t* c;
     xcb_pixmap_t id;
     QSize size;
@@ -44,11 +49,139 @@ struct Pixmap {
     }
 };
 
+// A picture's segment given to the server while the picture is still being decoded, with the
+// pixmap it will go to, both touched by the server meanwhile: its first read of a segment and
+// its first write to a new pixmap of a screen's size cost it tens of milliseconds (a page at a
+// time), which would otherwise come after the decode, before the picture shows. Made on a
+// connection of its own and in strips, one at a time, so that the covers' own requests are never
+// held up behind them.
+struct Warm {
+    xcb_shm_seg_t seg = 0;
+    xcb_pixmap_t pixmap = 0;
+    QSize size;
+    std::atomic<bool> ready{false};  // both exist in the server
+    std::atomic<bool> warmed{false}; // and the server has been through the whole of both
+    bool taken = false;              // the pixmap is a layer's now
+    std::atomic<bool> gone{false};   // the picture went, or went to the server without it
+    std::mutex lock;
+    std::condition_variable changed;
+};
+
+// The strips of the warming, a fraction of a millisecond of the server's time each.
+constexpr std::size_t kWarmStripBytes = 256 << 10;
+
+// The warming waits until a cover has been drawn: the server's time goes to covering first.
+struct Gate {
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+};
+Gate& warmGate() {
+    static Gate gate;
+    return gate;
+}
+void openWarming() {
+    Gate& gate = warmGate();
+    const std::lock_guard lock(gate.lock);
+    if (!gate.open) {
+        gate.open = true;
+        gate.opened.notify_all();
+    }
+}
+
+// The warming's own connection, kept for the program's life: its pixmaps live as long as it.
+xcb_connection_t* warmConnection() {
+    static xcb_connection_t* const c = [] {
+        xcb_connection_t* own = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(own)) {
+            xcb_disconnect(own);
+            return static_cast<xcb_connection_t*>(nullptr);
+        }
+        const xcb_query_extension_reply_t* shm = xcb_get_extension_data(own, &xcb_shm_id);
+        return shm && shm->present ? own : nullptr;
+    }();
+    return c;
+}
+
+// The pixmap is not wanted: the warming stops and gives back what it made.
+void giveUp(Warm& warm) {
+    {
+        const std::lock_guard lock(warm.lock);
+        warm.gone = true;
+        warm.changed.notify_all();
+    }
+    Gate& gate = warmGate();
+    { const std::lock_guard lock(gate.lock); }
+    gate.opened.notify_all();
+}
+
+void warmUp(std::shared_ptr<Warm> warm, int segment) {
+    {
+        Gate& gate = warmGate();
+        std::unique_lock lock(gate.lock);
+        gate.opened.wait(lock, [&gate, &warm] { return gate.open || warm->gone; });
+    }
+    {
+        const std::lock_guard lock(warm->lock);
+        if (warm->gone)
+            return;
+    }
+    xcb_connection_t* c = warmConnection();
+    if (!c)
+        return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const QSize size = warm->size;
+    const xcb_shm_seg_t seg = xcb_generate_id(c);
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, uint16_t(size.width()),
+                      uint16_t(size.height()));
+    const uint32_t values[] = {0};
+    xcb_create_gc(c, gc, pixmap, XCB_GC_GRAPHICS_EXPOSURES, values);
+    if (xcb_generic_error_t* error =
+            xcb_request_check(c, xcb_shm_attach_checked(c, seg, std::uint32_t(segment), 1))) {
+        std::free(error);
+        xcb_free_gc(c, gc);
+        xcb_free_pixmap(c, pixmap);
+        xcb_flush(c);
+        return;
+    }
+    warm->seg = seg;
+    warm->pixmap = pixmap;
+    warm->ready = true;
+    const std::size_t line = std::size_t(size.width()) * 4;
+    const int rows = std::max<int>(1, int(kWarmStripBytes / line));
+    for (int row = 0; row < size.height(); row += rows) {
+        {
+            const std::lock_guard lock(warm->lock);
+            if (warm->taken || warm->gone)
+                break;
+        }
+        // What the segment holds so far: the layer's own copy of the whole overwrites it.
+        xcb_shm_put_image(c, pixmap, gc, uint16_t(size.width()), uint16_t(size.height()), 0,
+                          uint16_t(row), uint16_t(size.width()),
+                          uint16_t(std::min(rows, size.height() - row)), 0, int16_t(row),
+                          screen->root_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, seg, std::uint32_t(0));
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    xcb_free_gc(c, gc);
+    xcb_flush(c);
+    std::unique_lock lock(warm->lock);
+    warm->warmed = !warm->taken && !warm->gone;
+    warm->changed.wait(lock, [&warm] { return warm->taken || warm->gone; });
+    if (!warm->taken) {
+        xcb_shm_detach(c, seg);
+        xcb_free_pixmap(c, pixmap);
+        xcb_flush(c);
+    }
+}
+
 // Pictures decoded into shared memory segments of their own, so that they go to the server
 // without a copy: their first pixel's address and the segment.
 struct Shared {
     const void* bits;
     int segment;
+    std::shared_ptr<Warm> warm;
 };
 std::mutex& sharedLock() {
     static std::mutex lock;
@@ -67,6 +200,11 @@ QImage sharedPicture(QSize size) {
     if (id < 0)
         return QImage(size, QImage::Format_RGB32);
     void* memory = shmat(id, nullptr, 0);
+    auto warm = std::make_shared<Warm>();
+    warm->size = size;
+    // Readied in the server while the picture decodes.
+    if (memory != reinterpret_cast<void*>(-1))
+        std::thread(warmUp, warm, id).detach();
     // Gone once the program and the server let it go, whatever happens: Linux lets a segment
     // marked so be attached still, as the server does when the picture is first drawn.
     shmctl(id, IPC_RMID, nullptr);
@@ -74,17 +212,23 @@ QImage sharedPicture(QSize size) {
         return QImage(size, QImage::Format_RGB32);
     {
         const std::lock_guard lock(sharedLock());
-        sharedPictures().push_back({memory, id});
+        sharedPictures().push_back({memory, id, warm});
     }
     return QImage(
         static_cast<uchar*>(memory), size.width(), size.height(), size.width() * 4,
         QImage::Format_RGB32,
         [](void* pixels) {
+            std::shared_ptr<Warm> warm;
             {
                 const std::lock_guard lock(sharedLock());
-                std::erase_if(sharedPictures(),
-                              [pixels](const Shared& s) { return s.bits == pixels; });
+                std::erase_if(sharedPictures(), [pixels, &warm](const Shared& s) {
+                    if (s.bits == pixels)
+                        warm = s.warm;
+                    return s.bits == pixels;
+                });
             }
+            if (warm)
+                giveUp(*warm);
             shmdt(pixels);
         },
         memory);
@@ -97,6 +241,15 @@ int sharedSegment(const QImage& picture) {
         if (s.bits == picture.constBits())
             return s.segment;
     return -1;
+}
+
+// The warming of the segment that holds picture, if any.
+std::shared_ptr<Warm> warmOf(const QImage& picture) {
+    const std::lock_guard lock(sharedLock());
+    for (const Shared& s : sharedPictures())
+        if (s.bits == picture.constBits())
+            return s.warm;
+    return nullptr;
 }
 
 // Set before anything is decoded.
@@ -169,8 +322,12 @@ public:
     }
 
     void setHeld(const std::shared_ptr<picture::Source>& source, const QImage& picture) override {
-        if (!m_fits)
+        if (!m_fits) {
+            // Qt draws this one: the server's readied pixmap would be held for nothing.
+            if (const auto warm = warmOf(picture))
+                giveUp(*warm);
             return PictureLayer::setHeld(source, picture);
+        }
         if (auto kept = findKept(*source, picture.size())) {
             m_held = {};
             m_heldPix = std::move(kept);
@@ -236,6 +393,10 @@ public:
     }
 
     void paint(const QRegion& region) override {
+        // Once this is drawn, a picture still decoding may take the server's time.
+        struct Drawn {
+            ~Drawn() { openWarming(); }
+        } drawn;
         if (!native())
             return PictureLayer::paint(region);
         QWidget* top = m_image->window();
@@ -433,6 +594,8 @@ private:
         const int id = sharedSegment(held);
         if (id < 0 || !m_shm || held.bytesPerLine() != held.width() * 4)
             return nullptr;
+        if (auto pix = fromWarm(held))
+            return pix;
         const xcb_shm_seg_t seg = xcb_generate_id(m_c);
         if (xcb_generic_error_t* error =
                 xcb_request_check(m_c, xcb_shm_attach_checked(m_c, seg, std::uint32_t(id), 1))) {
@@ -452,6 +615,34 @@ private:
         xcb_shm_detach(m_c, seg);
         xcb_flush(m_c);
         return pix;
+    }
+
+    // The pixmap the server has made ready for held, given the picture's pixels now; nullptr
+    // where there is none yet.
+    std::shared_ptr<Pixmap> fromWarm(const QImage& held) {
+        const std::shared_ptr<Warm> warm = warmOf(held);
+        if (!warm)
+            return nullptr;
+        if (!warm->ready || warm->size != held.size()) {
+            // Too late now: the picture goes to the server by the usual way.
+            giveUp(*warm);
+            return nullptr;
+        }
+        {
+            const std::lock_guard lock(warm->lock);
+            if (warm->gone || warm->taken)
+                return nullptr;
+            warm->taken = true;
+            warm->changed.notify_all();
+        }
+        const QSize size = held.size();
+        xcb_shm_put_image(m_c, warm->pixmap, m_gc, uint16_t(size.width()), uint16_t(size.height()),
+                          0, 0, uint16_t(size.width()), uint16_t(size.height()), 0, 0, m_depth,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0, warm->seg, 0);
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        xcb_shm_detach(m_c, warm->seg);
+        xcb_flush(m_c);
+        return std::make_shared<Pixmap>(m_c, warm->pixmap, size);
     }
 
     std::shared_ptr<Pixmap> upload(const uchar* bits, QSize size, int bytesPerLine) {
@@ -584,6 +775,11 @@ private:
 };
 
 } // namespace
+
+bool readiedAhead(const QImage& picture) {
+    const std::shared_ptr<Warm> warm = warmOf(picture);
+    return warm && warm->warmed;
+}
 
 std::unique_ptr<PictureLayer> createPictureLayer(QWidget* image) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();

@@ -10,4 +10,8 @@ namespace platform::window::x11 {
 // nullptr when the application does not run on an X server.
 std::unique_ptr<PictureLayer> createPictureLayer(QWidget* image);
 
+// Whether the server has been given picture's memory (made by picture::allocate() while a cover
+// was up) and has readied a pixmap for it, ahead of its first drawing.
+bool readiedAhead(const QImage& picture);
+
 } // namespace platform::window::x11
