@@ -48,8 +48,9 @@ void StarSprites::layout(QSize size, const screen::Metrics& m) {
 void StarSprites::step(int width, const screen::Metrics& m) {
     driftStep(field, screen::toTwipsX(width, m));
     for (int i = 0; i <= kStarUpper; ++i) {
-        labels[i].move(position(i, m));
-        m_layer->move(i, labels[i].rect().topLeft());
+        const QPoint at = position(i, m);
+        labels[i].move(at);
+        m_layer->move(i, at);
     }
     m_layer->commit();
 }
