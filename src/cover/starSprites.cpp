@@ -62,8 +62,14 @@ bool StarSprites::hitsDot(QPoint pos) const {
                        [&](const DrawnLabel& star) { return star.rect().contains(pos); });
 }
 
-QPoint StarSprites::position(int i, const screen::Metrics& m) const {
-    return {screen::toPixelsX(field.left[i], m), screen::toPixelsY(field.top[i], m)};
+QPoint StarSprites::position(int i, const screen::Metrics& m) {
+    // The dots move sideways: a row is converted again only when it or the scale changed.
+    if (field.top[i] != m_rowTwips[i] || m.twipsPerPixelY != m_rowScale[i]) {
+        m_rowTwips[i] = field.top[i];
+        m_rowScale[i] = m.twipsPerPixelY;
+        m_row[i] = screen::toPixelsY(field.top[i], m);
+    }
+    return {screen::toPixelsX(field.left[i], m), m_row[i]};
 }
 
 } // namespace cover

@@ -493,7 +493,8 @@ private:
         // What each moved sprite takes: composed where its writes meet a neighbour's, else a fill
         // where it was (unless single) and a glyph or a copy where it is.
         std::array<xcb_rectangle_t, kMaxSprites> fills;
-        std::array<std::uint8_t, kMaxSprites> composed, copies, glyphs;
+        std::array<std::uint8_t, kMaxSprites> composed, copies;
+        std::array<Glyph, kMaxSprites> glyphs;
         int fillCount = 0, composedCount = 0, copyCount = 0, glyphCount = 0;
         for (int i = 0; i < movedCount; ++i) {
             const int k = moved[i];
@@ -510,9 +511,11 @@ private:
                 fills[fillCount++] = {int16_t(r.x() + m_origin.x()), int16_t(r.y() + m_origin.y()),
                                       uint16_t(r.width()), uint16_t(r.height())};
             }
-            if (render && m_pix[k].glyph)
-                glyphs[glyphCount++] = std::uint8_t(k);
-            else
+            if (render && m_pix[k].glyph) {
+                // A single step's box reaches over the margin it clears.
+                const QRect& box = w.r[w.n - 1];
+                glyphs[glyphCount++] = {box, glyphId(k, box.right() - m_sprites[k].drawn.right())};
+            } else
                 copies[copyCount++] = std::uint8_t(k);
         }
         if (fillCount)
@@ -535,22 +538,26 @@ private:
         xcb_flush(m_c);
     }
 
-    // The glyphs of a step (sprites, count of them), in one request per group. The X server
+    // A glyph to draw: where it writes in the surface, and which of the sprite's it is.
+    struct Glyph {
+        QRect box;
+        std::uint32_t id;
+    };
+    // The glyphs of a step (count of them), in one request per group. The X server
     // counts a glyph request as drawing over the box around all its glyphs; where that box holds
     // a cursor drawn by the server (a virtual or remote X server), it takes the cursor down and
     // puts it back each time, which costs more than the glyphs. So glyphs apart from the pointer
     // go in groups whose boxes miss it: above, below, left and right of it, split by rows first
     // or by columns first, whichever makes fewer requests (each costs the server more than a few
     // glyphs).
-    void drawGlyphs(const std::array<std::uint8_t, kMaxSprites>& sprites, int count) {
+    void drawGlyphs(const std::array<Glyph, kMaxSprites>& glyphs, int count) {
         enum Group { Hit, Above, Below, Left, Right, Groups };
         std::array<std::uint8_t, kMaxSprites> byRows, byColumns;
         unsigned rowGroups = 0, columnGroups = 0; // a bit per group used
         if (m_pointer) {
             const QRect cursor = m_cursorBox.translated(*m_pointer);
             for (int i = 0; i < count; ++i) {
-                const Rects& w = m_writes[sprites[i]];
-                const QRect& box = w.r[w.n - 1];
+                const QRect& box = glyphs[i].box;
                 const bool above = box.bottom() < cursor.top();
                 const bool below = box.top() > cursor.bottom();
                 const bool left = box.right() < cursor.left();
@@ -580,13 +587,9 @@ private:
         std::array<QPoint, Groups> pens{};
         std::array<GlyphElement, kMaxSprites> elements;
         for (int i = 0; i < count; ++i) {
-            const int k = sprites[i], g = group[i];
-            const Rects& w = m_writes[k];
-            const QRect& box = w.r[w.n - 1];
-            const QPoint at = box.topLeft() + m_origin;
-            // A single step's box reaches over the margin it clears.
-            elements[end[g]++].set(at - pens[g],
-                                   glyphId(k, box.right() - m_sprites[k].drawn.right()));
+            const int g = group[i];
+            const QPoint at = glyphs[i].box.topLeft() + m_origin;
+            elements[end[g]++].set(at - pens[g], glyphs[i].id);
             pens[g] = at;
         }
         for (int g = 0; g < Groups; ++g)
