@@ -230,8 +230,10 @@ private:
             m_state = State::Ready;
         }
         // Steps draw only within the surface, as far as it lies in its window.
-        const QPoint origin = m_surface->mapTo(top, QPoint(0, 0));
-        const QRect clip = QRect(origin, m_surface->size()) & top->rect();
+        // Asked every step: a surface that is its window, as the star field's, needs no mapping.
+        const bool whole = m_surface == top;
+        const QPoint origin = whole ? QPoint(0, 0) : m_surface->mapTo(top, QPoint(0, 0));
+        const QRect clip = whole ? top->rect() : QRect(origin, m_surface->size()) & top->rect();
         if (origin != m_origin || clip != m_clip) {
             m_origin = origin;
             m_clip = clip;
