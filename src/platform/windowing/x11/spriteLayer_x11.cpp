@@ -448,8 +448,12 @@ private:
         const bool render = m_windowPicture && m_black;
         // Where each sprite was and what the step writes for it: the ink of one that stayed; for
         // one that moved, where it was (unless its margin clears that, single) and where it is.
-        std::array<std::uint8_t, kMaxSprites> moved;
-        std::array<bool, kMaxSprites> single;
+        struct Moved {
+            std::uint8_t k;
+            bool glyph;
+            std::uint8_t margin; // of its glyph: as far as it moved when single
+        };
+        std::array<Moved, kMaxSprites> moved;
         int movedCount = 0;
         for (int k = 0; k < m_count; ++k) {
             Sprite& s = m_sprites[k];
@@ -476,16 +480,16 @@ private:
             }
             const int dx = was.left() - now.left();
             const bool glyph = render && m_pix[k].glyph;
-            single[k] = dx > 0 && dx <= (glyph ? kGlyphMargin : kMargin);
-            w.n = 0;
-            if (!single[k])
-                w.r[w.n++] = was;
-            QRect drawn = now;
-            if (single[k])
-                drawn.setRight(now.right() + dx);
-            w.r[w.n++] = drawn;
-            m_was[k] = was;
-            moved[movedCount++] = std::uint8_t(k);
+            const bool single = dx > 0 && dx <= (glyph ? kGlyphMargin : kMargin);
+            if (single) {
+                w.r[0] = QRect(now.topLeft(), QPoint(now.right() + dx, now.bottom()));
+                w.n = 1;
+            } else {
+                w.r[0] = was;
+                w.r[1] = now;
+                w.n = 2;
+            }
+            moved[movedCount++] = {std::uint8_t(k), glyph, std::uint8_t(single ? dx : 0)};
         }
         if (!movedCount)
             return;
@@ -499,7 +503,7 @@ private:
         std::array<Glyph, kMaxSprites> glyphs;
         int fillCount = 0, composedCount = 0, copyCount = 0, glyphCount = 0;
         for (int i = 0; i < movedCount; ++i) {
-            const int k = moved[i];
+            const int k = moved[i].k;
             const Rects& w = m_writes[k];
             bool meets = false;
             for (int n = 0; n < m_neighbourCount[k] && !meets; ++n)
@@ -508,16 +512,14 @@ private:
                 composed[composedCount++] = std::uint8_t(k);
                 continue;
             }
-            if (!single[k]) {
-                const QRect& r = m_was[k];
+            if (w.n == 2) {
+                const QRect& r = w.r[0];
                 fills[fillCount++] = {int16_t(r.x() + m_origin.x()), int16_t(r.y() + m_origin.y()),
                                       uint16_t(r.width()), uint16_t(r.height())};
             }
-            if (render && m_pix[k].glyph) {
-                // A single step's box reaches over the margin it clears.
-                const QRect& box = w.r[w.n - 1];
-                glyphs[glyphCount++] = {box, glyphId(k, box.right() - m_sprites[k].drawn.right())};
-            } else
+            if (moved[i].glyph)
+                glyphs[glyphCount++] = {w.r[w.n - 1], glyphId(k, moved[i].margin)};
+            else
                 copies[copyCount++] = std::uint8_t(k);
         }
         if (fillCount)
@@ -692,9 +694,8 @@ private:
     QPoint m_origin{-1, -1}; // the surface's top-left corner in its window
     QRect m_clip;
     std::array<Pix, kMaxSprites> m_pix;
-    // A step's own: where each sprite was, and what the step writes for it (moved
-    // sprites; the others' ink).
-    std::array<QRect, kMaxSprites> m_was;
+    // A step's own: what the step writes for each sprite (where a moved one was, unless its
+    // margin clears that, and where it is; the others' ink).
     std::array<Rects, kMaxSprites> m_writes;
     bool m_anyStale = true; // a sprite's picture is not in the server yet
     bool m_rowsStale = true;
