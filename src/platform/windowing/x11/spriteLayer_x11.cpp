@@ -466,15 +466,16 @@ private:
                 continue;
             }
             s.drawn = now;
-            if (was.isEmpty() != now.isEmpty() ||
-                (!was.isEmpty() && (was.top() != now.top() || was.bottom() != now.bottom()))) {
+            const bool wasEmpty = was.isEmpty(), nowEmpty = now.isEmpty();
+            if (wasEmpty != nowEmpty ||
+                (!wasEmpty && (was.top() != now.top() || was.bottom() != now.bottom()))) {
                 // A new layout or picture: rare; the toolkit paints it whole.
                 m_rowsStale = true;
                 forgetDrawn();
                 updateSurface();
                 return;
             }
-            if (now.isEmpty()) {
+            if (nowEmpty) {
                 w.n = 0;
                 continue;
             }
