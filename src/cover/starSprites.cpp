@@ -32,6 +32,16 @@ void StarSprites::showPictures() {
     }
 }
 
+inline QPoint StarSprites::position(int i, const screen::Metrics& m) {
+    // The dots move sideways: a row is converted again only when it or the scale changed.
+    if (field.top[i] != m_rowTwips[i] || m.twipsPerPixelY != m_rowScale[i]) {
+        m_rowTwips[i] = field.top[i];
+        m_rowScale[i] = m.twipsPerPixelY;
+        m_row[i] = screen::toPixelsY(field.top[i], m);
+    }
+    return {screen::toPixelsX(field.left[i], m), m_row[i]};
+}
+
 void StarSprites::layout(QSize size, const screen::Metrics& m) {
     platform::random::seedFromClock();
     layoutStars(field, screen::toTwipsX(size.width(), m), screen::toTwipsY(size.height(), m),
@@ -48,8 +58,9 @@ void StarSprites::layout(QSize size, const screen::Metrics& m) {
 void StarSprites::step(int width, const screen::Metrics& m) {
     driftStep(field, screen::toTwipsX(width, m));
     for (int i = 0; i <= kStarUpper; ++i) {
-        labels[i].move(position(i, m));
-        m_layer->move(i, labels[i].rect().topLeft());
+        const QPoint at = position(i, m);
+        labels[i].move(at);
+        m_layer->move(i, at);
     }
     m_layer->commit();
 }
@@ -59,10 +70,6 @@ void StarSprites::paint(const QRegion& region) { m_layer->paintSurface(region); 
 bool StarSprites::hitsDot(QPoint pos) const {
     return std::any_of(labels.begin(), labels.end(),
                        [&](const DrawnLabel& star) { return star.rect().contains(pos); });
-}
-
-QPoint StarSprites::position(int i, const screen::Metrics& m) const {
-    return {screen::toPixelsX(field.left[i], m), screen::toPixelsY(field.top[i], m)};
 }
 
 } // namespace cover

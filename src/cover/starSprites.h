@@ -39,10 +39,14 @@ public:
     bool hitsDot(QPoint pos) const;
 
 private:
-    QPoint position(int i, const platform::screen::Metrics& m) const;
+    QPoint position(int i, const platform::screen::Metrics& m);
     void showPictures();
 
     std::unique_ptr<platform::window::SpriteLayer> m_layer;
+    // Each dot's row in twips and in pixels at the scale it was converted at.
+    std::array<float, kStarCount> m_rowTwips{};
+    std::array<double, kStarCount> m_rowScale{};
+    std::array<int, kStarCount> m_row{};
 };
 
 } // namespace cover

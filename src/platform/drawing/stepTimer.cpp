@@ -135,8 +135,9 @@ private:
             {
                 // While the GUI thread is awake the tick waits, looking out for a stop now and
                 // then: the GUI thread may be the one stopping it.
-                std::unique_lock gui(guiLock(), std::defer_lock);
-                while (!gui.try_lock_for(std::chrono::milliseconds(2)))
+                // Mostly the lock is free: taken without reading the clock.
+                std::unique_lock gui(guiLock(), std::try_to_lock);
+                while (!gui.owns_lock() && !gui.try_lock_for(std::chrono::milliseconds(2)))
                     if (m_stop)
                         return;
                 if (m_stop)

@@ -10,16 +10,6 @@
 namespace platform::screen {
 namespace {
 
-// std::lround, halves away from zero, without a call into the maths library: the star field
-// converts every dot's place at each step.
-int roundToInt(double v) {
-    if (!(std::fabs(v) < 1e15))
-        return int(std::lround(v));
-    const auto whole = static_cast<long long>(v); // towards zero
-    const double rest = v - double(whole);        // exact below 2^53
-    return int(rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole);
-}
-
 std::optional<std::vector<Metrics>>& installed() {
     static std::optional<std::vector<Metrics>> m;
     return m;
@@ -179,8 +169,6 @@ int toPixelsX(double twips) { return toPixelsX(twips, metrics()); }
 int toPixelsY(double twips) { return toPixelsY(twips, metrics()); }
 float toTwipsX(int pixels) { return toTwipsX(pixels, metrics()); }
 float toTwipsY(int pixels) { return toTwipsY(pixels, metrics()); }
-int toPixelsX(double twips, const Metrics& m) { return roundToInt(twips / m.twipsPerPixelX); }
-int toPixelsY(double twips, const Metrics& m) { return roundToInt(twips / m.twipsPerPixelY); }
 float toTwipsX(int pixels, const Metrics& m) { return float(pixels * m.twipsPerPixelX); }
 float toTwipsY(int pixels, const Metrics& m) { return float(pixels * m.twipsPerPixelY); }
 

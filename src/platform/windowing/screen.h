@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -76,9 +77,23 @@ int toPixelsX(double twips);
 int toPixelsY(double twips);
 float toTwipsX(int pixels);
 float toTwipsY(int pixels);
-// The same with metrics the caller fetched once, for many conversions in a row.
-int toPixelsX(double twips, const Metrics& m);
-int toPixelsY(double twips, const Metrics& m);
+// std::lround, halves away from zero, without a call into the maths library: the star field
+// converts every dot's place at each step.
+inline int roundToInt(double v) {
+    if (!(std::fabs(v) < 1e15))
+        return int(std::lround(v));
+    const auto whole = static_cast<long long>(v); // towards zero
+    const double rest = v - double(whole);        // exact below 2^53
+    return int(rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole);
+}
+// The same with metrics the caller fetched once, for many conversions in a row; inline, as
+// the star field's steps convert thirty places each.
+inline int toPixelsX(double twips, const Metrics& m) {
+    return roundToInt(twips / m.twipsPerPixelX);
+}
+inline int toPixelsY(double twips, const Metrics& m) {
+    return roundToInt(twips / m.twipsPerPixelY);
+}
 float toTwipsX(int pixels, const Metrics& m);
 float toTwipsY(int pixels, const Metrics& m);
 // The pixel rectangle of r: each edge rounded to the nearest pixel, so rectangles that meet in

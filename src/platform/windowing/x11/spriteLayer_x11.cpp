@@ -56,10 +56,11 @@ std::uint32_t glyphId(int k, int margin) {
     return std::uint32_t(k * (kGlyphMargin + 1) + margin + 1);
 }
 
-// Whether two rectangles share a pixel; QRect's own is not inlined, and steps ask often.
+// Whether two rectangles that are not empty share a pixel; QRect's own is not inlined, and
+// steps ask often.
 bool meet(const QRect& a, const QRect& b) {
     return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() &&
-           b.top() <= a.bottom() && !a.isEmpty() && !b.isEmpty();
+           b.top() <= a.bottom();
 }
 
 // Whether every pixel of the picture is white at some opacity: then the X server can draw it as
@@ -77,7 +78,8 @@ bool whiteWithAlpha(const QImage& picture) {
     return true;
 }
 
-// At most two rectangles per sprite: where a step writes (one, or where it was and where it is).
+// At most two rectangles per sprite, none empty: where a step writes (one, or where it was and
+// where it is).
 struct Rects {
     std::array<QRect, 2> r;
     int n = 0;
@@ -158,6 +160,7 @@ public:
 protected:
     void pictureChanged(int k) override {
         m_pix[k].stale = true;
+        m_anyStale = true;
         m_pix[k].glyph = whiteWithAlpha(m_sprites[k].picture.toImage());
         m_rowsStale = true;
         if (m_sprites[k].picture.devicePixelRatio() != 1)
@@ -227,8 +230,10 @@ private:
             m_state = State::Ready;
         }
         // Steps draw only within the surface, as far as it lies in its window.
-        const QPoint origin = m_surface->mapTo(top, QPoint(0, 0));
-        const QRect clip = QRect(origin, m_surface->size()) & top->rect();
+        // Asked every step: a surface that is its window, as the star field's, needs no mapping.
+        const bool whole = m_surface == top;
+        const QPoint origin = whole ? QPoint(0, 0) : m_surface->mapTo(top, QPoint(0, 0));
+        const QRect clip = whole ? top->rect() : QRect(origin, m_surface->size()) & top->rect();
         if (origin != m_origin || clip != m_clip) {
             m_origin = origin;
             m_clip = clip;
@@ -428,152 +433,157 @@ private:
         }
     }
 
-    // Draws into the window what one step changed: for each sprite that moved, one copy (or a
-    // fill where it was and a copy where it is). A sprite that comes near another is composed
-    // with everything beneath it in the program and put as an image, so the window always shows
-    // exactly what paint() draws.
+    // Draws into the window what one step changed: for each sprite that moved, one glyph or copy
+    // (and a fill where it was, unless its margin clears that). A sprite that comes near another
+    // is composed with everything beneath it in the program and put as an image, so the window
+    // always shows exactly what paint() draws. Runs every few milliseconds: two passes over the
+    // sprites, a handful of requests, one write.
     void step() {
-        std::array<bool, kMaxSprites> moved{}, single{}, composed{};
-        switch (classify(moved, single)) {
-        case Change::None:
-            return;
-        case Change::Layout:
-            // A new layout or picture: rare; the toolkit paints it whole.
-            m_rowsStale = true;
-            forgetDrawn();
-            updateSurface();
-            return;
-        case Change::Moved:
-            break;
+        if (m_anyStale) {
+            m_anyStale = false;
+            for (int k = 0; k < m_count; ++k)
+                if (m_pix[k].stale)
+                    upload(k);
         }
+        const bool render = m_windowPicture && m_black;
+        // Where each sprite was and what the step writes for it: the ink of one that stayed; for
+        // one that moved, where it was (unless its margin clears that, single) and where it is.
+        struct Moved {
+            std::uint8_t k;
+            bool glyph;
+            std::uint8_t margin; // of its glyph: as far as it moved when single
+        };
+        std::array<Moved, kMaxSprites> moved;
+        int movedCount = 0;
+        for (int k = 0; k < m_count; ++k) {
+            Sprite& s = m_sprites[k];
+            const QRect was = s.drawn;
+            const QRect now = inkNow(k);
+            Rects& w = m_writes[k];
+            if (was == now) {
+                w.r[0] = now;
+                w.n = now.isEmpty() ? 0 : 1;
+                continue;
+            }
+            s.drawn = now;
+            const bool wasEmpty = was.isEmpty(), nowEmpty = now.isEmpty();
+            if (wasEmpty != nowEmpty ||
+                (!wasEmpty && (was.top() != now.top() || was.bottom() != now.bottom()))) {
+                // A new layout or picture: rare; the toolkit paints it whole.
+                m_rowsStale = true;
+                forgetDrawn();
+                updateSurface();
+                return;
+            }
+            if (nowEmpty) {
+                w.n = 0;
+                continue;
+            }
+            const int dx = was.left() - now.left();
+            const bool glyph = render && m_pix[k].glyph;
+            const bool single = dx > 0 && dx <= (glyph ? kGlyphMargin : kMargin);
+            if (single) {
+                w.r[0] = QRect(now.topLeft(), QPoint(now.right() + dx, now.bottom()));
+                w.n = 1;
+            } else {
+                w.r[0] = was;
+                w.r[1] = now;
+                w.n = 2;
+            }
+            moved[movedCount++] = {std::uint8_t(k), glyph, std::uint8_t(single ? dx : 0)};
+        }
+        if (!movedCount)
+            return;
         if (m_rowsStale)
             findNeighbours();
-        fillBehind(moved, single, composed);
-        drawGlyphs(moved, composed, m_writes);
-        copyMoved(moved, composed);
-        xcb_flush(m_c);
-    }
 
-    enum class Change { None, Moved, Layout };
-    // Where each sprite was and is now, and what the step writes for it: the ink of one that
-    // stayed; for one that moved, where it was (unless its margin clears that, single) and where
-    // it is. Layout when rows of pixels changed, where the step cannot go on.
-    Change classify(std::array<bool, kMaxSprites>& moved, std::array<bool, kMaxSprites>& single) {
-        // Held between steps, so that a step builds none of them anew.
-        auto& was = m_was;
-        auto& now = m_now;
-        auto& writes = m_writes;
-        bool any = false;
-        for (int k = 0; k < m_count; ++k) {
-            if (m_pix[k].stale)
-                upload(k);
-            was[k] = m_sprites[k].drawn;
-            now[k] = inkNow(k);
-            m_sprites[k].drawn = now[k];
-            Rects& w = writes[k];
-            w.n = 0;
-            if (was[k] == now[k]) {
-                if (!now[k].isEmpty())
-                    w.r[w.n++] = now[k];
-                continue;
-            }
-            if (was[k].isEmpty() != now[k].isEmpty() ||
-                (!was[k].isEmpty() &&
-                 (was[k].top() != now[k].top() || was[k].height() != now[k].height())))
-                return Change::Layout;
-            moved[k] = any = true;
-            const int dx = was[k].left() - now[k].left();
-            single[k] = dx > 0 && dx <= (asGlyph(k) ? kGlyphMargin : kMargin);
-            // Its margin clears where it was, when that is just behind it.
-            const QRect drawn(now[k].topLeft(), now[k].size() + QSize(single[k] ? dx : 0, 0));
-            if (!single[k])
-                w.r[w.n++] = was[k];
-            w.r[w.n++] = drawn;
-        }
-        return any ? Change::Moved : Change::None;
-    }
-
-    // Which moved sprites meet a neighbour's writes (composed), and one fill request for where
-    // the others were and no margin clears.
-    void fillBehind(const std::array<bool, kMaxSprites>& moved,
-                    const std::array<bool, kMaxSprites>& single,
-                    std::array<bool, kMaxSprites>& composed) {
+        // What each moved sprite takes: composed where its writes meet a neighbour's, else a fill
+        // where it was (unless single) and a glyph or a copy where it is.
         std::array<xcb_rectangle_t, kMaxSprites> fills;
-        int fillCount = 0;
-        for (int k = 0; k < m_count; ++k) {
-            if (!moved[k])
+        std::array<std::uint8_t, kMaxSprites> composed, copies;
+        std::array<Glyph, kMaxSprites> glyphs;
+        int fillCount = 0, composedCount = 0, copyCount = 0, glyphCount = 0;
+        for (int i = 0; i < movedCount; ++i) {
+            const int k = moved[i].k;
+            const Rects& w = m_writes[k];
+            bool meets = false;
+            for (int n = 0; n < m_neighbourCount[k] && !meets; ++n)
+                meets = w.intersects(m_writes[m_neighbours[k][n]]);
+            if (meets) {
+                composed[composedCount++] = std::uint8_t(k);
                 continue;
-            for (int n = 0; n < m_neighbourCount[k] && !composed[k]; ++n)
-                composed[k] = m_writes[k].intersects(m_writes[m_neighbours[k][n]]);
-            if (!composed[k] && !single[k]) {
-                const QRect r = m_was[k].translated(m_origin);
-                fills[fillCount++] = {int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()),
-                                      uint16_t(r.height())};
             }
+            if (w.n == 2) {
+                const QRect& r = w.r[0];
+                fills[fillCount++] = {int16_t(r.x() + m_origin.x()), int16_t(r.y() + m_origin.y()),
+                                      uint16_t(r.width()), uint16_t(r.height())};
+            }
+            if (moved[i].glyph)
+                glyphs[glyphCount++] = {w.r[w.n - 1], glyphId(k, moved[i].margin)};
+            else
+                copies[copyCount++] = std::uint8_t(k);
         }
         if (fillCount)
             xcb_poly_fill_rectangle(m_c, m_window, m_gcWindow, uint32_t(fillCount), fills.data());
-    }
-
-    // The moved sprites that are no glyphs: composed in the program where they meet another,
-    // else one copy each from their pixmaps.
-    void copyMoved(const std::array<bool, kMaxSprites>& moved,
-                   const std::array<bool, kMaxSprites>& composed) {
-        for (int k = 0; k < m_count; ++k) {
-            if (!moved[k])
-                continue;
-            if (composed[k]) {
-                for (int n = 0; n < m_writes[k].n; ++n)
-                    compose(m_writes[k].r[n]);
-                continue;
-            }
-            if (asGlyph(k))
-                continue;
+        if (glyphCount)
+            drawGlyphs(glyphs, glyphCount);
+        for (int i = 0; i < copyCount; ++i) {
+            const int k = copies[i];
             const QRect& r = m_writes[k].r[m_writes[k].n - 1];
             const QPoint at = r.topLeft() + m_origin;
             xcb_copy_area(m_c, m_pix[k].id, m_window, m_gcWindow, 0, 0, int16_t(at.x()),
                           int16_t(at.y()), uint16_t(r.width()), uint16_t(r.height()));
         }
+        // Composed last: what they put is final wherever their writes meet another's.
+        for (int i = 0; i < composedCount; ++i) {
+            const Rects& w = m_writes[composed[i]];
+            for (int n = 0; n < w.n; ++n)
+                compose(w.r[n]);
+        }
+        xcb_flush(m_c);
     }
 
-    // The moved glyphs, in one request per group. The X server counts a glyph request as drawing
-    // over the box around all its glyphs; where that box holds a cursor drawn by the server (a
-    // virtual or remote X server), it takes the cursor down and puts it back each time, which
-    // costs more than the glyphs. So glyphs apart from the pointer go in groups whose boxes miss
-    // it: above, below, left and right of it, split by rows first or by columns first, whichever
-    // makes fewer requests (each costs the server more than a few glyphs).
-    void drawGlyphs(const std::array<bool, kMaxSprites>& moved,
-                    const std::array<bool, kMaxSprites>& composed,
-                    const std::array<Rects, kMaxSprites>& writes) {
+    // A glyph to draw: where it writes in the surface, and which of the sprite's it is.
+    struct Glyph {
+        QRect box;
+        std::uint32_t id;
+    };
+    // The glyphs of a step (count of them), in one request per group. The X server
+    // counts a glyph request as drawing over the box around all its glyphs; where that box holds
+    // a cursor drawn by the server (a virtual or remote X server), it takes the cursor down and
+    // puts it back each time, which costs more than the glyphs. So glyphs apart from the pointer
+    // go in groups whose boxes miss it: above, below, left and right of it, split by rows first
+    // or by columns first, whichever makes fewer requests (each costs the server more than a few
+    // glyphs).
+    void drawGlyphs(const std::array<Glyph, kMaxSprites>& glyphs, int count) {
         enum Group { Hit, Above, Below, Left, Right, Groups };
-        std::array<int, kMaxSprites> glyphs; // sprites drawn as glyphs this step
         std::array<std::uint8_t, kMaxSprites> byRows, byColumns;
         unsigned rowGroups = 0, columnGroups = 0; // a bit per group used
-        int n = 0;
-        const QRect cursor = m_pointer ? m_cursorBox.translated(*m_pointer)
-                                       : QRect(QPoint(-1000000, -1000000), QSize(1, 1));
-        for (int k = 0; k < m_count; ++k) {
-            if (!moved[k] || composed[k] || !asGlyph(k) || m_sprites[k].drawn.isEmpty())
-                continue;
-            const QRect& box = writes[k].r[writes[k].n - 1];
-            const bool hit = meet(box, cursor);
-            const bool above = box.bottom() < cursor.top();
-            const bool below = box.top() > cursor.bottom();
-            const bool left = box.right() < cursor.left();
-            const bool right = box.left() > cursor.right();
-            byRows[n] = hit ? Hit : above ? Above : below ? Below : left ? Left : Right;
-            byColumns[n] = hit ? Hit : left ? Left : right ? Right : above ? Above : Below;
-            rowGroups |= 1u << byRows[n];
-            columnGroups |= 1u << byColumns[n];
-            glyphs[n++] = k;
+        if (m_pointer) {
+            const QRect cursor = m_cursorBox.translated(*m_pointer);
+            for (int i = 0; i < count; ++i) {
+                const QRect& box = glyphs[i].box;
+                const bool above = box.bottom() < cursor.top();
+                const bool below = box.top() > cursor.bottom();
+                const bool left = box.right() < cursor.left();
+                const bool right = box.left() > cursor.right();
+                const bool hit = !above && !below && !left && !right;
+                byRows[i] = hit ? Hit : above ? Above : below ? Below : left ? Left : Right;
+                byColumns[i] = hit ? Hit : left ? Left : right ? Right : above ? Above : Below;
+                rowGroups |= 1u << byRows[i];
+                columnGroups |= 1u << byColumns[i];
+            }
+        } else {
+            // No cursor in the surface: one group.
+            std::fill_n(byRows.begin(), count, std::uint8_t(Below));
+            rowGroups = 1u << Below;
+            columnGroups = rowGroups;
         }
-        if (!n)
-            return;
         const auto& group =
             std::popcount(columnGroups) < std::popcount(rowGroups) ? byColumns : byRows;
         // The elements group after group, each group's pen starting at the window's origin.
         std::array<int, Groups + 1> start{};
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < count; ++i)
             ++start[group[i] + 1];
         for (int g = 0; g < Groups; ++g)
             start[g + 1] += start[g];
@@ -581,12 +591,10 @@ private:
         std::copy(start.begin(), start.end() - 1, end.begin());
         std::array<QPoint, Groups> pens{};
         std::array<GlyphElement, kMaxSprites> elements;
-        for (int i = 0; i < n; ++i) {
-            const int k = glyphs[i], g = group[i];
-            const QRect& box = writes[k].r[writes[k].n - 1];
-            const QPoint at = box.topLeft() + m_origin;
-            elements[end[g]++].set(at - pens[g],
-                                   glyphId(k, box.width() - m_sprites[k].ink.width()));
+        for (int i = 0; i < count; ++i) {
+            const int g = group[i];
+            const QPoint at = glyphs[i].box.topLeft() + m_origin;
+            elements[end[g]++].set(at - pens[g], glyphs[i].id);
             pens[g] = at;
         }
         for (int g = 0; g < Groups; ++g)
@@ -687,10 +695,10 @@ private:
     QPoint m_origin{-1, -1}; // the surface's top-left corner in its window
     QRect m_clip;
     std::array<Pix, kMaxSprites> m_pix;
-    // A step's own: where each sprite was and is, and what the step writes for it (moved
-    // sprites; the others' ink).
-    std::array<QRect, kMaxSprites> m_was, m_now;
+    // A step's own: what the step writes for each sprite (where a moved one was, unless its
+    // margin clears that, and where it is; the others' ink).
     std::array<Rects, kMaxSprites> m_writes;
+    bool m_anyStale = true; // a sprite's picture is not in the server yet
     bool m_rowsStale = true;
     std::array<std::array<std::uint8_t, kMaxSprites>, kMaxSprites> m_neighbours{};
     std::array<int, kMaxSprites> m_neighbourCount{};
