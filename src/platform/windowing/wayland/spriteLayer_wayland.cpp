@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -124,6 +125,8 @@ public:
         // come here, and the layer's buffers are the window's only content.
         if (!m_child)
             surface->setAttribute(Qt::WA_PaintOnScreen);
+        if (surface->isVisible())
+            watchWindow();
     }
 
     ~WaylandSpriteLayer() override {
@@ -158,6 +161,7 @@ public:
             SpriteLayer::paintSurface(region);
         if (!m_onScreen)
             return;
+        watchWindow();
         if (m_surface->devicePixelRatioF() != 1)
             return giveUp();
         const QRegion part = region & m_surface->rect();
@@ -175,7 +179,12 @@ protected:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_watched && event->type() == QEvent::Expose)
+            m_exposed = m_watched->isExposed();
         if (watched == m_surface) {
+            // Not yet shown again: what it was exposed as before is gone.
+            if (event->type() == QEvent::Show && watchWindow())
+                m_exposed = m_watched->isExposed() && m_watched->isVisible();
             if (event->type() == QEvent::Hide)
                 dropSurface();
             else if (event->type() == QEvent::Resize)
@@ -189,6 +198,23 @@ protected:
     }
 
 private:
+    // Qt calls a window exposed as soon as the compositor's first configure arrives on its own
+    // thread, before it has acknowledged it; a buffer attached then ends the connection. The
+    // exposure event comes after the acknowledgement, on the GUI thread.
+    bool watchWindow() {
+        QWindow* window = m_surface->window()->windowHandle();
+        if (!window)
+            return false;
+        if (window == m_watched)
+            return true;
+        if (m_watched)
+            m_watched->removeEventFilter(this);
+        m_watched = window;
+        m_exposed = window->isExposed();
+        window->installEventFilter(this);
+        return true;
+    }
+
     void redrawAll() {
         m_whole = true;
         for (Buffer& b : m_buffers)
@@ -260,13 +286,15 @@ private:
             m_window = window;
             // Before Qt drops the wl_surface on hiding.
             QObject::connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
-                if (!visible)
+                if (!visible) {
+                    m_exposed = false;
                     dropSurface();
+                }
             });
         }
         // Until the window is exposed its surface may still be waiting for its role (the layer
         // shell's is given then), which a surface holding a buffer could no longer take.
-        if (!window->isExposed())
+        if (window != m_watched || !m_exposed || !window->isExposed())
             return nullptr;
         // Qt may call a surface without a shell role exposed at once; a layer surface takes a
         // buffer only once it has been configured.
@@ -527,6 +555,8 @@ private:
     const bool m_child; // a band within a window, shown on a sub-surface of the window's
     bool m_onScreen = true;
     QPointer<QWindow> m_window;
+    QPointer<QWindow> m_watched;        // whose exposure events set m_exposed
+    std::atomic<bool> m_exposed{false}; // read on the step thread
     wl_surface* m_wl = nullptr;
     wl_subsurface* m_sub = nullptr; // a band's
     std::array<Buffer, kBuffers> m_buffers;

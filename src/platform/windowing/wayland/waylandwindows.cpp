@@ -238,8 +238,11 @@ public:
             keysMayGo();
         if (QWidget* w = widgetOf(watched, event, QEvent::Show); w && w->isWindow() && isCover(w))
             coverShown(w);
-        if (event->type() == QEvent::Expose && watched == m_watchedKeyed && m_misplaces)
+        if (event->type() == QEvent::Expose && m_misplaces &&
+            (watched == m_watchedKeyed || m_unshown.contains(watched))) {
+            m_unshown.removeAll(watched);
             relayLater();
+        }
         return false;
     }
 
@@ -367,7 +370,8 @@ private:
             const QRect target(parent->geometry().topLeft() + output.topLeft() - keyedAt.topLeft(),
                                output.size());
             if (top->isVisible() && isPopup(top) && top->windowHandle() &&
-                top->windowHandle()->transientParent() == parent && top->geometry() == target)
+                top->windowHandle()->transientParent() == parent &&
+                (top->geometry() == target || m_unshown.contains(top->windowHandle())))
                 continue;
             if (top->isVisible() && !isPopup(top))
                 keysMayGo();
@@ -378,6 +382,11 @@ private:
             top->setGeometry(target);
             top->winId();
             top->windowHandle()->setTransientParent(parent);
+            // Hidden again before the shell has configured it, its next surface could be
+            // drawn on by the covers' layers while still unconfigured: it is moved only once
+            // it has been shown.
+            m_unshown.removeAll(nullptr);
+            m_unshown.append(top->windowHandle());
             top->show();
         }
         if (ready)
@@ -419,6 +428,7 @@ private:
     bool m_relayPending = false;
     QPointer<QWindow> m_watchedKeyed;
     std::vector<QPointer<QWidget>> m_waiting; // hidden until the keyed cover is shown
+    QList<QPointer<QObject>> m_unshown;       // pop-up covers shown, not yet exposed
 };
 
 class WaylandWindowSystem : public WindowSystem {
