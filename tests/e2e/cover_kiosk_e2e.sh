@@ -114,17 +114,6 @@ ends_with_esc() {
     [ "$status" -eq 0 ] || fail "the program ended with status $status after $1"
     echo "Esc ends it after $1, without a click"
 }
-# Black with grey dots (the pointer's square is painted over with the picture's colour).
-star_field() {
-    local count hex total=0 black=0
-    while read -r count hex; do
-        [ "$hex" = "$picture" ] && continue
-        grey "$hex" || return 1
-        total=$((total + count))
-        [ "$hex" = 000000 ] && black=$count
-    done < <(colours "$1")
-    [ "$total" -gt 0 ] && [ $((black * 10)) -ge $((total * 9)) ]
-}
 stars_everywhere() {
     local i
     for ((i = 0; i < outputs; i++)); do star_field "$i" || return 1; done

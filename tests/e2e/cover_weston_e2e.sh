@@ -68,17 +68,6 @@ shot() { # shot OUTPUT(0|1) -> file name of that output's picture, the pointer's
     convert "$f" -fill "#$picture" -draw "rectangle $((pointer_x - x - 2)),$((pointer_y - 2)) $((pointer_x - x + 33)),$((pointer_y + 33))" \
         -quality 10 "$f" && echo "$f"
 }
-# Black with grey dots (the pointer's square is painted over with the picture's colour).
-star_field() {
-    local count hex total=0 black=0
-    while read -r count hex; do
-        [ "$hex" = "$picture" ] && continue
-        grey "$hex" || return 1
-        total=$((total + count))
-        [ "$hex" = 000000 ] && black=$count
-    done < <(colours "$1")
-    [ "$total" -gt 0 ] && [ $((black * 10)) -ge $((total * 9)) ]
-}
 # Nearly black all over: the picture drawn at the lowest opacity over the compositor's black.
 dimmed() {
     local count hex

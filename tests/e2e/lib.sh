@@ -29,7 +29,8 @@
 #                               colour (picture)
 #   running                     app_pid has not ended
 #   keep_shots                  copies $work/shot*.png to $PAVONEL_E2E_SHOTS where that is set
-#   colours OUTPUT, only_colour OUTPUT HEX, pixel OUTPUT X Y, is_pixel, not_pixel, grey HEX
+#   colours OUTPUT, only_colour OUTPUT HEX, pixel OUTPUT X Y, is_pixel, not_pixel, grey HEX,
+#   star_field OUTPUT
 #                               what the script's own `shot OUTPUT` (-> file name) shows
 # A script with more to say on failure or more to end defines its own fail or cleanup after
 # sourcing this. Safe under set -eu.
@@ -202,6 +203,18 @@ only_colour() { # every pixel of output $1 is colour $2
     [ "$(echo "$c" | wc -l)" -eq 1 ] && [ "$(echo "$c" | cut -d' ' -f2)" = "$2" ]
 }
 grey() { [ "${1:0:2}" = "${1:2:2}" ] && [ "${1:2:2}" = "${1:4:2}" ]; }
+# Output $1 is black with grey dots (the pointer's square is painted over with the colour
+# $picture).
+star_field() {
+    local count hex total=0 black=0
+    while read -r count hex; do
+        [ "$hex" = "$picture" ] && continue
+        grey "$hex" || return 1
+        total=$((total + count))
+        [ "$hex" = 000000 ] && black=$count
+    done < <(colours "$1")
+    [ "$total" -gt 0 ] && [ $((black * 10)) -ge $((total * 9)) ]
+}
 pixel() { # pixel OUTPUT X Y (within the output) -> hex
     local f
     f=$(shot "$1") || return 1
