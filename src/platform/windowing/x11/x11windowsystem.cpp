@@ -7,6 +7,7 @@
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -228,6 +229,33 @@ public:
         // whatever its type or shape, but none from one with an alpha channel.
         if (m_overrideRedirect && underMutter())
             w->setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+    // Mutter draws every override-redirect window above every managed one: a dialog of the
+    // program's over a cover would lie hidden beneath it. There the dialog is override-redirect
+    // too; mapped after the covers, it is drawn above them. It gets the focus from the program
+    // (see activateNew) and stands where the program puts it.
+    void setOwner(QWidget* dialog, QWidget* owner) override {
+        if (dialog && owner && dialog != owner && m_overrideRedirect && underMutter() &&
+            !dialog->isVisible() && !(dialog->windowFlags() & Qt::BypassWindowManagerHint)) {
+            dialog->setWindowFlag(Qt::BypassWindowManagerHint, true);
+            m_ownOverrides.insert(xcb_window_t(dialog->winId()));
+            dialog->installEventFilter(this);
+        }
+        WindowSystem::setOwner(dialog, owner);
+    }
+
+    // No window manager closes such a dialog on Alt+F4: it closes itself.
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && o->isWidgetType()) {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            auto* w = static_cast<QWidget*>(o);
+            if (k->key() == Qt::Key_F4 && (k->modifiers() & Qt::AltModifier) && w->isWindow()) {
+                w->close();
+                return true;
+            }
+        }
+        return QObject::eventFilter(o, e);
     }
 
     // Steps drawn over a whole window with an alpha channel leave see-through trails: that
@@ -532,7 +560,7 @@ private:
             // Managed: in a frame (some window managers' frames are override-redirect
             // themselves, as i3's are), or without one where none reparents. A menu is
             // override-redirect and its own frame.
-            if (client != child || !attr->override_redirect)
+            if (client != child || !attr->override_redirect || m_ownOverrides.count(client))
                 dialogs[client] = r;
             return Own;
         }
@@ -971,6 +999,7 @@ private:
     // Children of the root, by whether they hold a window of this process.
     std::map<xcb_window_t, xcb_window_t> m_ownFrames;
     std::set<xcb_window_t> m_dialogs;        // the program's managed windows shown now
+    std::set<xcb_window_t> m_ownOverrides;   // its dialogs made override-redirect (mutter)
     std::vector<QPointer<QWidget>> m_covers; // the one the user is at first
     std::set<xcb_window_t> m_watched;
     std::map<xcb_window_t, xcb_window_t> m_frames;
