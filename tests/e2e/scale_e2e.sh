@@ -134,7 +134,10 @@ until_true_clock 20 band_in_place || { band_in_place; fail "the band is not at 9
 cp "$work/shot.png" "$work/shot-band.png"
 # The band reaches the right edge, and the running text shows on it (white), moving.
 is_pixel_on() { [ "$(convert "$work/shot.png" -crop "1x1+$1+$2" -format '%[hex:p{0,0}]' info: | cut -c1-6)" = "$3" ]; }
-is_pixel_on 3837 $((band + 2)) 8080FF || fail "the band does not reach the monitor's right edge"
+# Looked at anew until it shows: the running text may be passing the spot, or the band's right end
+# not drawn yet in the screenshot that found its top.
+band_reaches_edge() { shot; is_pixel_on 3837 $((band + 2)) 8080FF; }
+until_true_clock 20 band_reaches_edge || fail "the band does not reach the monitor's right edge"
 text_at() {
     convert "$work/shot.png" -crop "3840x$((2160 - band))+0+$band" +repage -fill black +opaque white \
         -trim -format '%X' info: 2>/dev/null | tr -d +
