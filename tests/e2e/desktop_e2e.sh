@@ -149,7 +149,7 @@ start() {
     covers_up() { [ "$(xdotool search --onlyvisible --name '^Form1$' | wc -l)" -ge 2 ]; }
     until_true 20 covers_up || fail "no two covers appeared"
     # Painted and stacked above everything else.
-    until_true 20 covered_by "$blue" || fail "the covers did not show the picture"
+    until_true_clock 20 covered_by "$blue" || fail "the covers did not show the picture"
 }
 # Esc (pressed where the pointer is) must end the program.
 ends_with_esc() {
@@ -190,7 +190,7 @@ covered_by() {
     return 1
 }
 check_covered() {
-    until_true 20 covered_by "$1" || { covered_by "$1"; keep "$2"; fail "not covered after $2"; }
+    until_true_clock 20 covered_by "$1" || { covered_by "$1"; keep "$2"; fail "not covered after $2"; }
     keep "$2"
 }
 # Grey pixels only (black and the white dots), on both monitors, and dots on each.
@@ -287,11 +287,11 @@ if [ -n "$panel_pid" ] && [ "$panel" = yes ]; then
     # The panel goes and comes back: the band is laid out again for each work area.
     kill "$panel_pid"
     band_at() { shot && [ "$(band_top)" -eq "$1" ]; }
-    until_true 20 band_at 1080 || fail "the band was not laid out again when the panel went"
+    until_true_clock 20 band_at 1080 || fail "the band was not laid out again when the panel went"
     tint2 >"$work/panel.log" 2>&1 &
     panel_pid=$!
     pids+=($panel_pid)
-    until_true 20 band_at "$top" || fail "the band was not laid out again when the panel came back"
+    until_true_clock 20 band_at "$top" || fail "the band was not laid out again when the panel came back"
     echo "the band follows the work area while running (panel gone: below the screen; back: row $top)"
 fi
 # Override-redirect windows in view: a menu, and the window manager's own (a toolbar).
@@ -340,7 +340,7 @@ fi
 box_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$box" ]; }
 until_true 20 box_focused || fail "the about box did not take the focus (it is on $(xdotool getwindowfocus getwindowname 2>&1))"
 # The box itself is in view: its pixels, not the cover's, where it stands.
-! seen_checked || until_true 20 window_seen "$box" || { keep about-box-hidden; fail "the about box is not in view: the cover shows where it stands"; }
+! seen_checked || until_true_clock 20 window_seen "$box" || { keep about-box-hidden; fail "the about box is not in view: the cover shows where it stands"; }
 # Beside the box (and its frame) no panel or dock lies above the covers.
 read -r bx by bw bh < <(xwininfo -id "$box" | awk '/Absolute upper-left X/ {x = $NF}
     /Absolute upper-left Y/ {y = $NF} /Width:/ {w = $NF} /Height:/ {h = $NF}
@@ -532,7 +532,7 @@ start 0
 locker=$!
 pids+=($locker)
 locker_shown() { shot && [ "$(others FF0000 1920x1080+0+0)" -eq 0 ]; }
-until_true 20 locker_shown || fail "a screen locker's window went beneath the cover"
+until_true_clock 20 locker_shown || fail "a screen locker's window went beneath the cover"
 keep screen-locker
 until_true 20 popup_raised "$work/locker.log" 1 || fail "the screen locker's window did not raise itself"
 # The cover has had the time to answer the raise that it answers for pop-ups.
@@ -658,7 +658,7 @@ until_true 20 stars_up || fail "no animation after the menu command"
 "$popup" override 300 300 300 200 FF0000 >"$work/popup-stars.log" 2>&1 &
 pids+=($!)
 until_true 20 popup_raised "$work/popup-stars.log" 0 || fail "the pop-up over the animation did not come up"
-until_true 20 stars_only || { keep animation; fail "animation mode does not cover both monitors"; }
+until_true_clock 20 stars_only || { keep animation; fail "animation mode does not cover both monitors"; }
 keep animation
 echo "every pixel of both monitors is the animation's"
 ends_with_esc "animation mode with a pop-up"
