@@ -10,20 +10,11 @@
 #include <thread>
 #include <xcb/xcb.h>
 
+#include "screenPixel.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-unsigned colourAt(xcb_connection_t* c, xcb_window_t root, int x, int y) {
-    xcb_get_image_reply_t* img = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, x, y, 1, 1, ~0u), nullptr);
-    if (!img)
-        return ~0u;
-    const uint8_t* d = xcb_get_image_data(img);
-    const unsigned rgb = unsigned(d[2]) << 16 | unsigned(d[1]) << 8 | d[0]; // little-endian
-    free(img);
-    return rgb;
-}
 
 } // namespace
 
