@@ -34,7 +34,9 @@ xdotool key t # "背景を透明にする(&T)"
 transparent() { grep -q $'^Transparent=1\r$' "$ini"; }
 until_true 20 transparent || fail "Transparent=1 was not written: $(cat "$ini")"
 until_true 20 menu_closed || fail "the menu stayed open"
-xprop -id "$win" _NET_WM_WINDOW_OPACITY | grep -q '= 16843009' ||
+# The opacity follows the settings write: under load it may come a moment later.
+opacity_set() { xprop -id "$win" _NET_WM_WINDOW_OPACITY | grep -q '= 16843009'; }
+until_true 20 opacity_set ||
     fail "opacity is not 1 of 255: $(xprop -id "$win" _NET_WM_WINDOW_OPACITY)"
 echo "the transparency command wrote Transparent=1 and set opacity 1/255"
 
