@@ -612,6 +612,81 @@ if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
     [ -n "$app_pid" ] && ends_with_esc "the window manager's own commands"
 fi
 
+# Other programs' windows full screen on either monitor: one that asks for it as it maps (as a
+# video player does), one that the window manager makes full screen later, by wmctrl and by its
+# own key; on i3 also its restart in place with one on each monitor, which makes their frames
+# anew above everything. Each fills a monitor, and so does the frame around it (i3's frames are
+# override-redirect, as a screen locker's window is): they are no screen locker's and lie
+# beneath the covers all the same, and Esc still ends the program.
+if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
+    fills() { # the window (with its border) stands over the whole of monitor $2
+        local x0=0
+        [ "$2" = B ] && x0=1920
+        xwininfo -id "$1" | awk -v x0=$x0 '/Absolute upper-left X/ {x = $NF}
+            /Absolute upper-left Y/ {y = $NF} /Width:/ {w = $NF} /Height:/ {h = $NF}
+            /Border width:/ {b = $NF}
+            END {exit !(x - b <= x0 && x0 <= x && y - b <= 0 && 0 <= y &&
+                        w + 2 * b == 1920 && h + 2 * b == 1080)}'
+    }
+    # full_and_covered WINDOW MONITOR WHAT
+    full_and_covered() {
+        until_true 20 fills "$1" "$2" ||
+            fail "$wm did not put the window over $2 after $3: $(xwininfo -id "$1" | grep -E 'upper-left|Width|Height|Border' | tr -s ' \n' ' ')"
+        check_covered "$blue" "$3"
+    }
+    gone_pid() { ! kill -0 "$1" 2>/dev/null; }
+    start 0
+    fulls=()
+    for at in A B; do
+        left=300
+        [ "$at" = B ] && left=2220
+        # A tiling window manager puts a new window where its focus is.
+        [ "$wm" = i3 ] && i3-msg "focus output $at" >/dev/null
+        mkfifo "$work/go-full-$at"
+        (read -r _ <"$work/go-full-$at" && exec "$popup" fullscreen "$left" 200 400 300 FF0000 >"$work/full-$at.log" 2>&1) &
+        fulls+=($!)
+        pids+=($!)
+        wm_command "another program's window mapped full screen on $at" sh -c 'echo go >"$1"' sh "$work/go-full-$at"
+        until_true 20 grep -q '^0x' "$work/full-$at.log" || fail "the full-screen window did not come up on $at"
+        full_and_covered "$(head -1 "$work/full-$at.log")" "$at" "another program's window mapped full screen on $at"
+    done
+    if [ "$wm" = i3 ]; then
+        wm_command "i3 restarted in place (alt+shift+r)" xdotool key alt+shift+r
+        for at in A B; do
+            full_and_covered "$(head -1 "$work/full-$at.log")" "$at" "i3 restarted with a full-screen window on $at"
+        done
+    fi
+    # One at a time from here: beside a full-screen window i3 gives a new one no room (and
+    # xmessage fails on a window of no size).
+    for pid in "${fulls[@]}"; do
+        kill "$pid"
+        until_true 20 gone_pid "$pid" || fail "a full-screen window did not end"
+    done
+    commands=("wmctrl -i -r WINDOW -b add,fullscreen")
+    [ "$wm" = i3 ] && commands+=("xdotool key alt+f") # its focus is on the newest window
+    for at in A B; do
+        left=300
+        [ "$at" = B ] && left=2220
+        for command in "${commands[@]}"; do
+            xmessage -title "made full screen on $at" -geometry +$left+200 "another program" >/dev/null 2>&1 &
+            pid=$!
+            pids+=($pid)
+            titled() { xdotool search --onlyvisible --name "^made full screen on $at\$" | head -1; }
+            until_true 20 titled || fail "xmessage did not come up on $at"
+            other=$(titled)
+            [ "$wm" = i3 ] && i3-msg "[id=$other] move container to output $at" >/dev/null
+            check_covered "$blue" "xmessage mapped on $at"
+            what="another program's window made full screen on $at (${command/WINDOW/xmessage})"
+            # shellcheck disable=SC2086 # the command's words
+            wm_command "$what" ${command/WINDOW/$other}
+            full_and_covered "$other" "$at" "$what"
+            kill "$pid"
+            until_true 20 gone_pid "$pid" || fail "xmessage did not end"
+        done
+    done
+    ends_with_esc "other programs' windows full screen on both monitors"
+fi
+
 # Monitors removed and added while running, either one, the primary too: after each change
 # every monitor there is then is the cover's; how long one lay bare after the xrandr command is
 # logged. With the primary monitor gone, the cover left keeps the keys.
