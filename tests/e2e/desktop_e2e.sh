@@ -668,13 +668,13 @@ if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
         left=300
         [ "$at" = B ] && left=2220
         for command in "${commands[@]}"; do
+            [ "$wm" = i3 ] && i3-msg "focus output $at" >/dev/null
             xmessage -title "made full screen on $at" -geometry +$left+200 "another program" >/dev/null 2>&1 &
             pid=$!
             pids+=($pid)
             titled() { xdotool search --onlyvisible --name "^made full screen on $at\$" | head -1; }
             until_true 20 titled || fail "xmessage did not come up on $at"
             other=$(titled)
-            [ "$wm" = i3 ] && i3-msg "[id=$other] move container to output $at" >/dev/null
             check_covered "$blue" "xmessage mapped on $at"
             what="another program's window made full screen on $at (${command/WINDOW/xmessage})"
             # shellcheck disable=SC2086 # the command's words
