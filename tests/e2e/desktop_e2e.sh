@@ -5,8 +5,8 @@
 # were asked from, and Esc ends the program after each thing that could take the keyboard focus
 # or a place above the cover: the about box (OK, close box), the picture dialog (cancelled,
 # accepted), a message box, xmessage, Alt+Tab, an override-redirect pop-up, a window in the
-# above state, and monitors removed and added while running. A screen locker's full-screen
-# window stays above the cover. Screenshots of every case stay
+# above state, other programs' full-screen windows, and monitors removed and added while running.
+# A screen locker's full-screen window stays above the cover. Screenshots of every case stay
 # in $PAVONEL_E2E_SHOTS when that is set. Exits 77 (skipped) where a tool or the window manager
 # is missing.
 #   desktop_e2e.sh <pavonel binary> <x11popup binary> none|openbox|icewm|fluxbox|xfwm4|metacity|mutter|kwin_x11|i3
@@ -619,18 +619,21 @@ fi
 # override-redirect, as a screen locker's window is): they are no screen locker's and lie
 # beneath the covers all the same, and Esc still ends the program.
 if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
-    fills() { # the window (with its border) stands over the whole of monitor $2
+    # The window (with its border) stands over the whole of monitor $2 (kwin_x11 and mutter know
+    # one output here, and put a full-screen window over both monitors).
+    fills() {
         local x0=0
         [ "$2" = B ] && x0=1920
         xwininfo -id "$1" | awk -v x0=$x0 '/Absolute upper-left X/ {x = $NF}
             /Absolute upper-left Y/ {y = $NF} /Width:/ {w = $NF} /Height:/ {h = $NF}
             /Border width:/ {b = $NF}
-            END {exit !(x - b <= x0 && x0 <= x && y - b <= 0 && 0 <= y &&
-                        w + 2 * b == 1920 && h + 2 * b == 1080)}'
+            END {exit !(x - b <= x0 && x + w + b >= x0 + 1920 && y - b <= 0 && y + h + b >= 1080)}'
     }
     # full_and_covered WINDOW MONITOR WHAT
     full_and_covered() {
-        until_true 20 fills "$1" "$2" ||
+        # xfwm4 may keep every window it manages on the first monitor here (see the about box).
+        placed() { fills "$1" "$2" || { [ "$wm" = xfwm4 ] && fills "$1" A; }; }
+        until_true 20 placed "$1" "$2" ||
             fail "$wm did not put the window over $2 after $3: $(xwininfo -id "$1" | grep -E 'upper-left|Width|Height|Border' | tr -s ' \n' ' ')"
         check_covered "$blue" "$3"
     }
@@ -649,6 +652,10 @@ if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
         wm_command "another program's window mapped full screen on $at" sh -c 'echo go >"$1"' sh "$work/go-full-$at"
         until_true 20 grep -q '^0x' "$work/full-$at.log" || fail "the full-screen window did not come up on $at"
         full_and_covered "$(head -1 "$work/full-$at.log")" "$at" "another program's window mapped full screen on $at"
+        case $wm in
+        metacity | mutter | kwin_x11) ;; # a compositor runs: no window is ever reported hidden
+        *) grep -q 'hidden after' "$work/full-$at.log" || fail "the window mapped full screen on $at was never hidden" ;;
+        esac
     done
     if [ "$wm" = i3 ]; then
         wm_command "i3 restarted in place (alt+shift+r)" xdotool key alt+shift+r
