@@ -619,15 +619,16 @@ fi
 # override-redirect, as a screen locker's window is): they are no screen locker's and lie
 # beneath the covers all the same, and Esc still ends the program.
 if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
-    # The window (with its border) stands over the whole of monitor $2 (kwin_x11 and mutter know
-    # one output here, and put a full-screen window over both monitors).
+    # The window and its border (xwininfo's upper left is the border's) stand over the whole of
+    # monitor $2 (kwin_x11 and mutter know one output here, and put a full-screen window over
+    # both monitors).
     fills() {
         local x0=0
         [ "$2" = B ] && x0=1920
         xwininfo -id "$1" | awk -v x0=$x0 '/Absolute upper-left X/ {x = $NF}
             /Absolute upper-left Y/ {y = $NF} /Width:/ {w = $NF} /Height:/ {h = $NF}
             /Border width:/ {b = $NF}
-            END {exit !(x - b <= x0 && x + w + b >= x0 + 1920 && y - b <= 0 && y + h + b >= 1080)}'
+            END {exit !(x <= x0 && x + w + 2 * b >= x0 + 1920 && y <= 0 && y + h + 2 * b >= 1080)}'
     }
     # full_and_covered WINDOW MONITOR WHAT
     full_and_covered() {
