@@ -5,8 +5,8 @@
 # were asked from, and Esc ends the program after each thing that could take the keyboard focus
 # or a place above the cover: the about box (OK, close box), the picture dialog (cancelled,
 # accepted), a message box, xmessage, Alt+Tab, an override-redirect pop-up, a window in the
-# above state, and monitors removed and added while running. A screen locker's full-screen
-# window stays above the cover. Screenshots of every case stay
+# above state, other programs' full-screen windows, and monitors removed and added while running.
+# A screen locker's full-screen window stays above the cover. Screenshots of every case stay
 # in $PAVONEL_E2E_SHOTS when that is set. Exits 77 (skipped) where a tool or the window manager
 # is missing.
 #   desktop_e2e.sh <pavonel binary> <x11popup binary> none|openbox|icewm|fluxbox|xfwm4|metacity|mutter|kwin_x11|i3
@@ -610,6 +610,110 @@ if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
         fi
     fi
     [ -n "$app_pid" ] && ends_with_esc "the window manager's own commands"
+fi
+
+# Other programs' windows full screen on either monitor: one that asks for it as it maps (as a
+# video player does), one that the window manager makes full screen later, by wmctrl and by its
+# own key; on i3 also its restart in place with one on each monitor, which makes their frames
+# anew above everything. Each fills a monitor, and so does the frame around it (i3's frames are
+# override-redirect, as a screen locker's window is): they are no screen locker's and lie
+# beneath the covers all the same, and Esc still ends the program.
+if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
+    # The window and its border (xwininfo's upper left is the border's) stand over the whole of
+    # monitor $2 (kwin_x11 and mutter know one output here, and put a full-screen window over
+    # both monitors).
+    fills() {
+        local x0=0
+        [ "$2" = B ] && x0=1920
+        xwininfo -id "$1" | awk -v x0=$x0 '/Absolute upper-left X/ {x = $NF}
+            /Absolute upper-left Y/ {y = $NF} /Width:/ {w = $NF} /Height:/ {h = $NF}
+            /Border width:/ {b = $NF}
+            END {exit !(x <= x0 && x + w + 2 * b >= x0 + 1920 && y <= 0 && y + h + 2 * b >= 1080)}'
+    }
+    # Where a compositor runs the screenshots tell little: the stacking order is looked at too.
+    # The child of the root that holds the window (its frame).
+    top_level() {
+        local w=$1 parent
+        while parent=$(xwininfo -children -id "$w" | awk '/Parent window id/ {print $4}') &&
+            [ -n "$parent" ] && [ "$parent" != "$root_id" ]; do
+            w=$parent
+        done
+        echo "$w"
+    }
+    root_id=$(xwininfo -root | awk '/Window id/ {print $4}')
+    beneath_covers() { # the window's frame lies below every cover
+        local frame
+        frame=$(printf '0x%x' "$(top_level "$1")")
+        xwininfo -root -children | awk -v f="$frame" -v covers="$(for c in $(xdotool search --onlyvisible --name '^Form1$'); do
+            printf '0x%x ' "$c"; done)" 'BEGIN {n = split(covers, c, " "); for (i = 1; i <= n; i++) cover[c[i]] = 1}
+            /^ +0x/ && !done {if ($1 in cover) seen++; if ($1 == f) {ok = seen == n && n >= 2; done = 1}}
+            END {exit !ok}'
+    }
+    # full_and_covered WINDOW MONITOR WHAT
+    full_and_covered() {
+        # xfwm4 may keep every window it manages on the first monitor here (see the about box).
+        placed() { fills "$1" "$2" || { [ "$wm" = xfwm4 ] && fills "$1" A; }; }
+        until_true 20 placed "$1" "$2" ||
+            fail "$wm did not put the window over $2 after $3: $(xwininfo -id "$1" | grep -E 'upper-left|Width|Height|Border' | tr -s ' \n' ' ')"
+        check_covered "$blue" "$3"
+        until_true 20 beneath_covers "$1" ||
+            fail "the window's frame $(top_level "$1") is not beneath the covers after $3: $(xwininfo -root -children | grep -E '^ +0x' | head -n 6)"
+    }
+    gone_pid() { ! kill -0 "$1" 2>/dev/null; }
+    start 0
+    fulls=()
+    for at in A B; do
+        left=300
+        [ "$at" = B ] && left=2220
+        # A tiling window manager puts a new window where its focus is.
+        [ "$wm" = i3 ] && i3-msg "focus output $at" >/dev/null
+        mkfifo "$work/go-full-$at"
+        (read -r _ <"$work/go-full-$at" && exec "$popup" fullscreen "$left" 200 400 300 FF0000 >"$work/full-$at.log" 2>&1) &
+        fulls+=($!)
+        pids+=($!)
+        wm_command "another program's window mapped full screen on $at" sh -c 'echo go >"$1"' sh "$work/go-full-$at"
+        until_true 20 grep -q '^0x' "$work/full-$at.log" || fail "the full-screen window did not come up on $at"
+        full_and_covered "$(head -1 "$work/full-$at.log")" "$at" "another program's window mapped full screen on $at"
+        case $wm in
+        metacity | mutter | kwin_x11) ;; # a compositor runs: no window is ever reported hidden
+        *) grep -q 'hidden after' "$work/full-$at.log" || fail "the window mapped full screen on $at was never hidden" ;;
+        esac
+    done
+    if [ "$wm" = i3 ]; then
+        wm_command "i3 restarted in place (alt+shift+r)" xdotool key alt+shift+r
+        for at in A B; do
+            full_and_covered "$(head -1 "$work/full-$at.log")" "$at" "i3 restarted with a full-screen window on $at"
+        done
+    fi
+    # One at a time from here: beside a full-screen window i3 gives a new one no room (and
+    # xmessage fails on a window of no size).
+    for pid in "${fulls[@]}"; do
+        kill "$pid"
+        until_true 20 gone_pid "$pid" || fail "a full-screen window did not end"
+    done
+    commands=("wmctrl -i -r WINDOW -b add,fullscreen")
+    [ "$wm" = i3 ] && commands+=("xdotool key alt+f") # its focus is on the newest window
+    for at in A B; do
+        left=300
+        [ "$at" = B ] && left=2220
+        for command in "${commands[@]}"; do
+            [ "$wm" = i3 ] && i3-msg "focus output $at" >/dev/null
+            xmessage -title "made full screen on $at" -geometry +$left+200 "another program" >/dev/null 2>&1 &
+            pid=$!
+            pids+=($pid)
+            titled() { xdotool search --onlyvisible --name "^made full screen on $at\$" | head -1; }
+            until_true 20 titled || fail "xmessage did not come up on $at"
+            other=$(titled)
+            check_covered "$blue" "xmessage mapped on $at"
+            what="another program's window made full screen on $at (${command/WINDOW/xmessage})"
+            # shellcheck disable=SC2086 # the command's words
+            wm_command "$what" ${command/WINDOW/$other}
+            full_and_covered "$other" "$at" "$what"
+            kill "$pid"
+            until_true 20 gone_pid "$pid" || fail "xmessage did not end"
+        done
+    done
+    ends_with_esc "other programs' windows full screen on both monitors"
 fi
 
 # Monitors removed and added while running, either one, the primary too: after each change

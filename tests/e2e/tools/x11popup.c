@@ -2,7 +2,9 @@
 // pop-up (as notification bubbles are), or a managed window in the above state. It maps itself,
 // prints its id, raises itself again every second (printing "raised") and runs until it is
 // killed; each time it is fully hidden after a map or a raise it prints "hidden after N ms".
-//   x11popup override|above X Y WIDTH HEIGHT [RRGGBB]
+// Or a managed window that asks for full screen as it maps (as a video player or xterm
+// -fullscreen does) and never raises itself.
+//   x11popup override|above|fullscreen X Y WIDTH HEIGHT [RRGGBB]
 // Or it asks a window to close as its close box does (WM_DELETE_WINDOW), for a bare X server:
 //   x11popup close WINDOW-ID
 #include <xcb/xcb.h>
@@ -56,11 +58,14 @@ static int closeWindow(const char* id) {
 int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "close") == 0)
         return closeWindow(argv[2]);
-    if (argc < 6 || (strcmp(argv[1], "override") != 0 && strcmp(argv[1], "above") != 0)) {
-        fprintf(stderr, "usage: x11popup override|above X Y WIDTH HEIGHT [RRGGBB] | close ID\n");
+    if (argc < 6 || (strcmp(argv[1], "override") != 0 && strcmp(argv[1], "above") != 0 &&
+                     strcmp(argv[1], "fullscreen") != 0)) {
+        fprintf(stderr,
+                "usage: x11popup override|above|fullscreen X Y WIDTH HEIGHT [RRGGBB] | close ID\n");
         return 2;
     }
     const int override = strcmp(argv[1], "override") == 0;
+    const int fullscreen = strcmp(argv[1], "fullscreen") == 0;
     const int x = atoi(argv[2]), y = atoi(argv[3]), w = atoi(argv[4]), h = atoi(argv[5]);
     const uint32_t colour = argc > 6 ? (uint32_t)strtoul(argv[6], NULL, 16) : 0x00ff00;
     if (w <= 0 || h <= 0) {
@@ -81,13 +86,16 @@ int main(int argc, char** argv) {
                       (uint16_t)w, (uint16_t)h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
-    const char* title = override ? "x11popup override" : "x11popup above";
+    const char* title = override     ? "x11popup override"
+                        : fullscreen ? "x11popup fullscreen"
+                                     : "x11popup above";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         (uint32_t)strlen(title), title);
     if (!override) {
-        const xcb_atom_t above = atom(c, "_NET_WM_STATE_ABOVE");
+        const xcb_atom_t state =
+            atom(c, fullscreen ? "_NET_WM_STATE_FULLSCREEN" : "_NET_WM_STATE_ABOVE");
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM,
-                            32, 1, &above);
+                            32, 1, &state);
         // Placed where asked, not where the window manager would put it.
         uint32_t hints[18] = {0};
         hints[0] = 1 | 2 | 4 | 8; // USPosition, USSize, PPosition, PSize
@@ -107,7 +115,7 @@ int main(int argc, char** argv) {
 
     struct pollfd pfd = {xcb_get_file_descriptor(c), POLLIN, 0};
     for (;;) {
-        if (poll(&pfd, 1, 1000) == 0) {
+        if (poll(&pfd, 1, 1000) == 0 && !fullscreen) {
             // Once a second it raises itself, as a pop-up that wants to be seen does.
             const uint32_t stack = XCB_STACK_MODE_ABOVE;
             xcb_configure_window(c, win, XCB_CONFIG_WINDOW_STACK_MODE, &stack);

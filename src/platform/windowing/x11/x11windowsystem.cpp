@@ -159,6 +159,7 @@ public:
         m_strut = internAtom(m_c, "_NET_WM_STRUT");
         m_strutPartial = internAtom(m_c, "_NET_WM_STRUT_PARTIAL");
         m_pid = internAtom(m_c, "_NET_WM_PID");
+        m_wmState = internAtom(m_c, "WM_STATE");
         m_wmCheck = internAtom(m_c, "_NET_SUPPORTING_WM_CHECK");
         // XWayland names its outputs after itself.
         for (QScreen* s : QGuiApplication::screens())
@@ -361,6 +362,7 @@ private:
         case XCB_DESTROY_NOTIFY:
             m_frames.clear();
             m_ownFrames.clear();
+            m_clientFrames.clear();
             if (!m_covers.empty())
                 m_restack.start();
             break;
@@ -514,7 +516,8 @@ private:
 
     // What a child of the root is to the covers. Beneath: another program's window that they
     // must hide. Other: one that need not lie beneath them (unmapped, beside them, or another
-    // program's override-redirect window over a whole cover, as a screen locker's is).
+    // program's override-redirect window over a whole cover that is no window manager's frame,
+    // as a screen locker's is).
     enum Kind { Other, Cover, Own, Beneath };
 
     // Each child of the root by its kind. Every request first, then the replies: one round
@@ -571,7 +574,46 @@ private:
             m_overrides[child] = r;
             return Beneath;
         }
-        return Other;
+        // i3's frames are override-redirect: one over a whole monitor holds another program's
+        // full-screen window.
+        return holdsClient(child) ? Beneath : Other;
+    }
+
+    // Whether a window a level or two below the child of the root is a managed client (has
+    // WM_STATE): the child is then a window manager's frame. A screen locker's window holds
+    // none. Only a yes is kept, as a window manager may set WM_STATE after reparenting.
+    bool holdsClient(xcb_window_t frame) {
+        if (m_clientFrames.count(frame))
+            return true;
+        std::vector<xcb_window_t> level{frame};
+        for (int depth = 0; depth < 2 && !level.empty(); ++depth) {
+            std::vector<xcb_query_tree_cookie_t> trees;
+            for (xcb_window_t w : level)
+                trees.push_back(xcb_query_tree(m_c, w));
+            std::vector<xcb_window_t> kids;
+            for (const auto& t : trees) {
+                Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_c, t, nullptr));
+                if (tree) {
+                    const xcb_window_t* k = xcb_query_tree_children(tree.get());
+                    kids.insert(kids.end(), k, k + xcb_query_tree_children_length(tree.get()));
+                }
+            }
+            std::vector<xcb_get_property_cookie_t> states;
+            for (xcb_window_t k : kids)
+                states.push_back(
+                    xcb_get_property(m_c, 0, k, m_wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0));
+            bool managed = false;
+            for (const auto& st : states) {
+                Reply<xcb_get_property_reply_t> state(xcb_get_property_reply(m_c, st, nullptr));
+                managed = managed || (state && state->type != XCB_ATOM_NONE);
+            }
+            if (managed) {
+                m_clientFrames.insert(frame);
+                return true;
+            }
+            level = std::move(kids);
+        }
+        return false;
     }
 
     // Where the covers stand among the children of the root (by their index, bottom to top),
@@ -988,7 +1030,7 @@ private:
     QTimer m_restack, m_focusCheck;
     QElapsedTimer m_pacing;
     int m_restacks = 0;
-    xcb_atom_t m_pid = XCB_ATOM_NONE;
+    xcb_atom_t m_pid = XCB_ATOM_NONE, m_wmState = XCB_ATOM_NONE;
     bool m_overrideRedirect = true; // the covers are override-redirect windows
     xcb_atom_t m_wmCheck = XCB_ATOM_NONE;
     bool m_wmKnown = false, m_mutter = false;
@@ -998,6 +1040,7 @@ private:
     std::set<xcb_window_t> m_overridesFronted;
     // Children of the root, by whether they hold a window of this process.
     std::map<xcb_window_t, xcb_window_t> m_ownFrames;
+    std::set<xcb_window_t> m_clientFrames;   // override-redirect ones that hold a managed client
     std::set<xcb_window_t> m_dialogs;        // the program's managed windows shown now
     std::set<xcb_window_t> m_ownOverrides;   // its dialogs made override-redirect (mutter)
     std::vector<QPointer<QWidget>> m_covers; // the one the user is at first
