@@ -7,8 +7,8 @@
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPointer>
+#include <QRegion>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -24,6 +24,7 @@
 #include <qpa/qplatformscreen.h>
 #include <qpa/qplatformwindow.h>
 #include <set>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 namespace platform::x11 {
@@ -150,8 +151,11 @@ void addSkipTaskbarState(xcb_connection_t* c, xcb_window_t window) {
 
 class X11WindowSystem : public QObject, public X11Drawing {
 public:
-    X11WindowSystem(xcb_connection_t* qt, xcb_connection_t* own) : m_qt(qt), m_c(own) {
+    X11WindowSystem(xcb_connection_t* qt, xcb_connection_t* own, int screen) : m_qt(qt), m_c(own) {
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        m_compositor = internAtom(m_c, ("_NET_WM_CM_S" + QByteArray::number(screen)).constData());
+        const xcb_query_extension_reply_t* shape = xcb_get_extension_data(m_c, &xcb_shape_id);
+        m_shapes = shape && shape->present;
         m_activeWindow = internAtom(m_c, "_NET_ACTIVE_WINDOW");
         m_workArea = internAtom(m_c, "_NET_WORKAREA");
         m_clientList = internAtom(m_c, "_NET_CLIENT_LIST");
@@ -160,6 +164,8 @@ public:
         m_strutPartial = internAtom(m_c, "_NET_WM_STRUT_PARTIAL");
         m_pid = internAtom(m_c, "_NET_WM_PID");
         m_wmCheck = internAtom(m_c, "_NET_SUPPORTING_WM_CHECK");
+        m_frameExtents = internAtom(m_c, "_NET_FRAME_EXTENTS");
+        m_gtkFrameExtents = internAtom(m_c, "_GTK_FRAME_EXTENTS");
         // XWayland names its outputs after itself.
         for (QScreen* s : QGuiApplication::screens())
             if (s->name().startsWith(QLatin1String("XWAYLAND")))
@@ -229,33 +235,6 @@ public:
         // whatever its type or shape, but none from one with an alpha channel.
         if (m_overrideRedirect && underMutter())
             w->setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-    // Mutter draws every override-redirect window above every managed one: a dialog of the
-    // program's over a cover would lie hidden beneath it. There the dialog is override-redirect
-    // too; mapped after the covers, it is drawn above them. It gets the focus from the program
-    // (see activateNew) and stands where the program puts it.
-    void setOwner(QWidget* dialog, QWidget* owner) override {
-        if (dialog && owner && dialog != owner && m_overrideRedirect && underMutter() &&
-            !dialog->isVisible() && !(dialog->windowFlags() & Qt::BypassWindowManagerHint)) {
-            dialog->setWindowFlag(Qt::BypassWindowManagerHint, true);
-            m_ownOverrides.insert(xcb_window_t(dialog->winId()));
-            dialog->installEventFilter(this);
-        }
-        WindowSystem::setOwner(dialog, owner);
-    }
-
-    // No window manager closes such a dialog on Alt+F4: it closes itself.
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress && o->isWidgetType()) {
-            const auto* k = static_cast<QKeyEvent*>(e);
-            auto* w = static_cast<QWidget*>(o);
-            if (k->key() == Qt::Key_F4 && (k->modifiers() & Qt::AltModifier) && w->isWindow()) {
-                w->close();
-                return true;
-            }
-        }
-        return QObject::eventFilter(o, e);
     }
 
     // Steps drawn over a whole window with an alpha channel leave see-through trails: that
@@ -560,7 +539,7 @@ private:
             // Managed: in a frame (some window managers' frames are override-redirect
             // themselves, as i3's are), or without one where none reparents. A menu is
             // override-redirect and its own frame.
-            if (client != child || !attr->override_redirect || m_ownOverrides.count(client))
+            if (client != child || !attr->override_redirect)
                 dialogs[client] = r;
             return Own;
         }
@@ -658,6 +637,7 @@ private:
             return;
         std::map<xcb_window_t, QRect> dialogs;
         const std::vector<Kind> kinds = classify(*children, ours, dialogs);
+        showDialogsThrough(dialogs);
         activateNew(dialogs);
         const Order o = orderOf(kinds);
         if (underMutter())
@@ -670,6 +650,88 @@ private:
             raiseOwnDialogs();
         m_focusCheck.start();
         xcb_flush(m_c);
+    }
+
+    // Whether a compositing manager draws the screen: it owns the screen's _NET_WM_CM_S<n>.
+    bool composited() {
+        Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+            m_c, xcb_get_selection_owner(m_c, m_compositor), nullptr));
+        return owner && owner->owner != XCB_WINDOW_NONE;
+    }
+
+    // What shows of a dialog on screen, in root coordinates: its client with the window
+    // manager's borders (_NET_FRAME_EXTENTS) and without the see-through margins a toolkit
+    // draws its own shadow in (_GTK_FRAME_EXTENTS). A frame's invisible borders for resizing
+    // are no part of it. The frame's rectangle when the client cannot be asked.
+    QRect visibleFrame(xcb_window_t client, const QRect& frame) {
+        const xcb_get_geometry_cookie_t geometry = xcb_get_geometry(m_c, client);
+        const xcb_translate_coordinates_cookie_t at =
+            xcb_translate_coordinates(m_c, client, m_root, 0, 0);
+        const xcb_get_property_cookie_t wm =
+            askProperty(m_c, client, m_frameExtents, XCB_ATOM_CARDINAL);
+        const xcb_get_property_cookie_t toolkit =
+            askProperty(m_c, client, m_gtkFrameExtents, XCB_ATOM_CARDINAL);
+        Reply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(m_c, geometry, nullptr));
+        Reply<xcb_translate_coordinates_reply_t> origin(
+            xcb_translate_coordinates_reply(m_c, at, nullptr));
+        const std::vector<std::uint32_t> borders = cardinalsOf(m_c, wm, XCB_ATOM_CARDINAL);
+        const std::vector<std::uint32_t> margins = cardinalsOf(m_c, toolkit, XCB_ATOM_CARDINAL);
+        if (!geo || !origin)
+            return frame;
+        QRect r(origin->dst_x, origin->dst_y, geo->width, geo->height);
+        // left, right, top, bottom
+        if (borders.size() == 4)
+            r.adjust(-int(borders[0]), -int(borders[2]), int(borders[1]), int(borders[3]));
+        if (margins.size() == 4)
+            r.adjust(int(margins[0]), int(margins[2]), -int(margins[1]), -int(margins[3]));
+        return r.intersected(frame);
+    }
+
+    // A compositing manager draws override-redirect windows (the covers) above every window it
+    // manages, whatever their X stacking: the program's dialogs, which it manages, would lie
+    // hidden beneath the covers while they have the keys. Each cover has a hole cut exactly
+    // where a dialog shows, through which the compositor draws the dialog; it follows the
+    // frame as the window manager moves it and closes when the dialog goes. This works for
+    // any toolkit's dialog (GTK's file chooser too) and leaves the window manager's focus,
+    // moving and Alt+F4 to it. Without a compositor the X stacking is what shows: no holes.
+    void showDialogsThrough(const std::map<xcb_window_t, QRect>& dialogs) {
+        std::vector<QRect> holes;
+        if (m_overrideRedirect && m_shapes && !dialogs.empty() && composited())
+            for (const auto& [d, frame] : dialogs)
+                holes.push_back(visibleFrame(d, frame));
+        bool changed = false;
+        for (const auto& c : m_covers) {
+            if (!c || !c->internalWinId())
+                continue;
+            const auto id = xcb_window_t(c->winId());
+            const QRect r = nativeGeometry(c);
+            QRegion shown(QRect(QPoint(), r.size()));
+            for (const QRect& h : holes)
+                shown -= h.translated(-r.topLeft());
+            const auto was = m_shaped.find(id);
+            if (shown == QRegion(QRect(QPoint(), r.size()))) {
+                if (was == m_shaped.end())
+                    continue;
+                m_shaped.erase(was);
+                xcb_shape_mask(m_c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id, 0, 0,
+                               XCB_PIXMAP_NONE);
+                changed = true;
+                continue;
+            }
+            if (was != m_shaped.end() && was->second == shown)
+                continue;
+            m_shaped[id] = shown;
+            std::vector<xcb_rectangle_t> rects;
+            for (const QRect& p : shown)
+                rects.push_back({std::int16_t(p.x()), std::int16_t(p.y()), std::uint16_t(p.width()),
+                                 std::uint16_t(p.height())});
+            xcb_shape_rectangles(m_c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                                 XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, uint32_t(rects.size()),
+                                 rects.data());
+            changed = true;
+        }
+        if (changed)
+            xcb_flush(m_c);
     }
 
     // A window manager that never saw the covers take the focus may leave a dialog of the
@@ -992,6 +1054,12 @@ private:
     bool m_overrideRedirect = true; // the covers are override-redirect windows
     xcb_atom_t m_wmCheck = XCB_ATOM_NONE;
     bool m_wmKnown = false, m_mutter = false;
+    // The compositing manager's selection, the frame extents, and the covers cut open over the
+    // program's dialogs, with what shows of each.
+    xcb_atom_t m_compositor = XCB_ATOM_NONE, m_frameExtents = XCB_ATOM_NONE,
+               m_gtkFrameExtents = XCB_ATOM_NONE;
+    bool m_shapes = false;
+    std::map<xcb_window_t, QRegion> m_shaped;
     // Other programs' override-redirect windows on a cover, and those the covers were mapped
     // again for (under mutter).
     std::map<xcb_window_t, QRect> m_overrides;
@@ -999,7 +1067,6 @@ private:
     // Children of the root, by whether they hold a window of this process.
     std::map<xcb_window_t, xcb_window_t> m_ownFrames;
     std::set<xcb_window_t> m_dialogs;        // the program's managed windows shown now
-    std::set<xcb_window_t> m_ownOverrides;   // its dialogs made override-redirect (mutter)
     std::vector<QPointer<QWidget>> m_covers; // the one the user is at first
     std::set<xcb_window_t> m_watched;
     std::map<xcb_window_t, xcb_window_t> m_frames;
@@ -1017,12 +1084,13 @@ std::unique_ptr<WindowSystem> makeWindowSystem() {
     xcb_connection_t* qt = x11 ? x11->connection() : nullptr;
     if (!qt)
         return nullptr;
-    xcb_connection_t* own = xcb_connect(qgetenv("DISPLAY").constData(), nullptr);
+    int screen = 0;
+    xcb_connection_t* own = xcb_connect(qgetenv("DISPLAY").constData(), &screen);
     if (xcb_connection_has_error(own)) {
         xcb_disconnect(own);
         return std::make_unique<X11Drawing>();
     }
-    return std::make_unique<X11WindowSystem>(qt, own);
+    return std::make_unique<X11WindowSystem>(qt, own, screen);
 }
 
 } // namespace platform::x11
