@@ -239,16 +239,30 @@ transient_for_a_cover() {
     xprop -id "$owner" WM_NAME | grep -q '"Form1"\|"frmMain"'
 }
 # What shows of a window (an id) on screen, "x y w h": its client with the window manager's
-# borders (_NET_FRAME_EXTENTS), less the see-through margins GTK draws its shadow in
-# (_GTK_FRAME_EXTENTS).
+# borders (_NET_FRAME_EXTENTS; the whole frame it lies in where the window manager announces
+# none, as i3), less the see-through margins GTK draws its shadow in (_GTK_FRAME_EXTENTS).
 extents() { # PROPERTY ID: left right top bottom, zeros when unset
     xprop -id "$2" "$1" | awk -F'= ' '/=/ {gsub(",", ""); print $2; found = 1} END {if (!found) print "0 0 0 0"}'
 }
+rect_of() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF}
+        /Absolute upper-left Y/ {y = $NF} /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x, y, w, h}'
+}
+frame_of() { # the child of the root that holds the window
+    local w=$1 parent
+    while parent=$(xwininfo -tree -id "$w" | awk '/Parent window id/ {print $4}') &&
+        [ -n "$parent" ] && [ "$parent" != "$(xwininfo -root | awk '/Window id/ {print $4}')" ]; do
+        w=$parent
+    done
+    echo "$w"
+}
 visible_rect() {
     local x y w h l r t b gl gr gt gb
-    read -r x y w h < <(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF}
-        /Absolute upper-left Y/ {y = $NF} /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x, y, w, h}')
+    read -r x y w h < <(rect_of "$1")
     read -r l r t b < <(extents _NET_FRAME_EXTENTS "$1")
+    if ! xprop -id "$1" _NET_FRAME_EXTENTS | grep -q =; then
+        read -r x y w h < <(rect_of "$(frame_of "$1")")
+    fi
     read -r gl gr gt gb < <(extents _GTK_FRAME_EXTENTS "$1")
     echo $((x - l + gl)) $((y - t + gt)) $((w + l + r - gl - gr)) $((h + t + b - gt - gb))
 }

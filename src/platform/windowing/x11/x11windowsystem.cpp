@@ -637,7 +637,7 @@ private:
             return;
         std::map<xcb_window_t, QRect> dialogs;
         const std::vector<Kind> kinds = classify(*children, ours, dialogs);
-        showDialogsThrough(dialogs);
+        showDialogsThrough(dialogs, beneathCovers(*children, kinds, ours));
         activateNew(dialogs);
         const Order o = orderOf(kinds);
         if (underMutter())
@@ -687,17 +687,34 @@ private:
         return r.intersected(frame);
     }
 
-    // A compositing manager draws override-redirect windows (the covers) above every window it
-    // manages, whatever their X stacking: the program's dialogs, which it manages, would lie
-    // hidden beneath the covers while they have the keys. Each cover has a hole cut exactly
-    // where a dialog shows, through which the compositor draws the dialog; it follows the
-    // frame as the window manager moves it and closes when the dialog goes. This works for
-    // any toolkit's dialog (GTK's file chooser too) and leaves the window manager's focus,
-    // moving and Alt+F4 to it. Without a compositor the X stacking is what shows: no holes.
-    void showDialogsThrough(const std::map<xcb_window_t, QRect>& dialogs) {
+    // The program's windows that lie beneath a cover in the X stacking: a window manager keeps
+    // its panels (icewm's taskbar) and windows in the above state above every dialog, and the
+    // covers go above those.
+    std::set<xcb_window_t> beneathCovers(const std::vector<xcb_window_t>& children,
+                                         const std::vector<Kind>& kinds, const Ours& ours) {
+        std::set<xcb_window_t> beneath;
+        const auto top = std::find(kinds.rbegin(), kinds.rend(), Cover);
+        const std::ptrdiff_t highestCover = (kinds.rend() - top) - 1; // -1: none
+        for (std::ptrdiff_t i = 0; i < highestCover; ++i)
+            if (kinds[std::size_t(i)] == Own)
+                if (const xcb_window_t client = ownClient(children[std::size_t(i)], ours.qtFrames))
+                    beneath.insert(client);
+        return beneath;
+    }
+
+    // A dialog of the program's that a cover would hide is seen through a hole cut in each
+    // cover exactly where the dialog shows, while it is open; the hole follows the frame as the
+    // window manager moves it and closes when the dialog goes. A compositing manager draws
+    // override-redirect windows (the covers) above every window it manages, whatever their
+    // stacking, so there every dialog has one; elsewhere only those the window manager keeps
+    // beneath a window the covers must hide. This works for any toolkit's dialog (GTK's file
+    // chooser too) and leaves the window manager's focus, moving and Alt+F4 to it.
+    void showDialogsThrough(const std::map<xcb_window_t, QRect>& dialogs,
+                            const std::set<xcb_window_t>& beneath) {
         std::vector<QRect> holes;
-        if (m_overrideRedirect && m_shapes && !dialogs.empty() && composited())
-            for (const auto& [d, frame] : dialogs)
+        const bool all = m_overrideRedirect && m_shapes && !dialogs.empty() && composited();
+        for (const auto& [d, frame] : dialogs)
+            if (all || (m_overrideRedirect && m_shapes && beneath.count(d)))
                 holes.push_back(visibleFrame(d, frame));
         bool changed = false;
         for (const auto& c : m_covers) {
@@ -705,21 +722,16 @@ private:
                 continue;
             const auto id = xcb_window_t(c->winId());
             const QRect r = nativeGeometry(c);
-            QRegion shown(QRect(QPoint(), r.size()));
+            const QRegion whole(QRect(QPoint(), r.size()));
+            QRegion shown = whole;
             for (const QRect& h : holes)
                 shown -= h.translated(-r.topLeft());
             const auto was = m_shaped.find(id);
-            if (shown == QRegion(QRect(QPoint(), r.size()))) {
-                if (was == m_shaped.end())
-                    continue;
-                m_shaped.erase(was);
-                xcb_shape_mask(m_c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id, 0, 0,
-                               XCB_PIXMAP_NONE);
-                changed = true;
+            const QRegion before = was == m_shaped.end() ? whole : was->second;
+            if (shown == before)
                 continue;
-            }
-            if (was != m_shaped.end() && was->second == shown)
-                continue;
+            // A shape of the whole window rather than none: mutter goes on clipping a window
+            // to the shape it last knew when the shape is taken away.
             m_shaped[id] = shown;
             std::vector<xcb_rectangle_t> rects;
             for (const QRect& p : shown)
@@ -728,10 +740,27 @@ private:
             xcb_shape_rectangles(m_c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
                                  XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, uint32_t(rects.size()),
                                  rects.data());
+            redraw(id, shown - before);
             changed = true;
         }
         if (changed)
             xcb_flush(m_c);
+    }
+
+    // The cover's own pixels where a hole has closed are still the picture, but a compositor
+    // may go on showing the hole there until they change (mutter does, for seconds): they are
+    // copied onto themselves, which it counts as drawn.
+    void redraw(xcb_window_t cover, const QRegion& closed) {
+        if (closed.isEmpty())
+            return;
+        const xcb_gcontext_t gc = xcb_generate_id(m_c);
+        const std::uint32_t noExposures = 0;
+        xcb_create_gc(m_c, gc, cover, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        for (const QRect& p : closed)
+            xcb_copy_area(m_c, cover, cover, gc, std::int16_t(p.x()), std::int16_t(p.y()),
+                          std::int16_t(p.x()), std::int16_t(p.y()), std::uint16_t(p.width()),
+                          std::uint16_t(p.height()));
+        xcb_free_gc(m_c, gc);
     }
 
     // A window manager that never saw the covers take the focus may leave a dialog of the
