@@ -730,8 +730,9 @@ private:
             const QRegion before = was == m_shaped.end() ? whole : was->second;
             if (shown == before)
                 continue;
-            // A shape of the whole window rather than none: mutter goes on clipping a window
-            // to the shape it last knew when the shape is taken away.
+            // A shape of the whole window rather than none, once no hole is left (the size it
+            // follows is the cover's own, looked at each time): mutter goes on clipping a window
+            // to the last shape it had when the shape is taken away, for seconds.
             m_shaped[id] = shown;
             std::vector<xcb_rectangle_t> rects;
             for (const QRect& p : shown)
