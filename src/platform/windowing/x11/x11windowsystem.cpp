@@ -329,15 +329,33 @@ private:
 
     void handle(xcb_generic_event_t* e) {
         switch (e->response_type & 0x7f) {
-        case XCB_CONFIGURE_NOTIFY:
-        case XCB_MAP_NOTIFY:
+        case XCB_CONFIGURE_NOTIFY: {
+            // A dialog's frame moved: its hole follows at once, before the restack looks at
+            // every window again.
+            auto* c = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+            if (const auto f = m_holeInFrame.find(c->window); f != m_holeInFrame.end()) {
+                m_holes[f->second.first] = f->second.second.translated(c->x, c->y);
+                cutHoles();
+            }
+            if (!m_covers.empty())
+                m_restack.start();
+            break;
+        }
         case XCB_UNMAP_NOTIFY:
+            closeHole(reinterpret_cast<xcb_unmap_notify_event_t*>(e)->window);
+            if (!m_covers.empty())
+                m_restack.start();
+            break;
+        case XCB_MAP_NOTIFY:
         case XCB_CIRCULATE_NOTIFY:
             if (!m_covers.empty())
                 m_restack.start();
             break;
-        case XCB_REPARENT_NOTIFY:
         case XCB_DESTROY_NOTIFY:
+            closeHole(reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window);
+            m_holeWatched.erase(reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window);
+            [[fallthrough]];
+        case XCB_REPARENT_NOTIFY:
             m_frames.clear();
             m_ownFrames.clear();
             if (!m_covers.empty())
@@ -502,6 +520,7 @@ private:
     std::vector<Kind> classify(const std::vector<xcb_window_t>& children, const Ours& ours,
                                std::map<xcb_window_t, QRect>& dialogs) {
         m_overrides.clear();
+        m_frameOfDialog.clear();
         struct Child {
             xcb_get_window_attributes_cookie_t attributes;
             xcb_get_geometry_cookie_t geometry;
@@ -541,6 +560,7 @@ private:
             // override-redirect and its own frame.
             if (client != child || !attr->override_redirect)
                 dialogs[client] = r;
+            m_frameOfDialog[client] = child;
             return Own;
         }
         if (!attr->override_redirect)
@@ -711,11 +731,38 @@ private:
     // chooser too) and leaves the window manager's focus, moving and Alt+F4 to it.
     void showDialogsThrough(const std::map<xcb_window_t, QRect>& dialogs,
                             const std::set<xcb_window_t>& beneath) {
-        std::vector<QRect> holes;
         const bool all = m_overrideRedirect && m_shapes && !dialogs.empty() && composited();
+        m_holes.clear();
+        m_holeInFrame.clear();
         for (const auto& [d, frame] : dialogs)
-            if (all || (m_overrideRedirect && m_shapes && beneath.count(d)))
-                holes.push_back(visibleFrame(d, frame));
+            if (all || (m_overrideRedirect && m_shapes && beneath.count(d))) {
+                const QRect hole = visibleFrame(d, frame);
+                m_holes[d] = hole;
+                // Its own unmap comes before the window manager's of its frame.
+                if (m_holeWatched.insert(d).second) {
+                    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+                    xcb_change_window_attributes(m_c, d, XCB_CW_EVENT_MASK, &mask);
+                }
+                if (const auto f = m_frameOfDialog.find(d); f != m_frameOfDialog.end())
+                    m_holeInFrame[f->second] = {d, hole.translated(-frame.topLeft())};
+            }
+        cutHoles();
+    }
+
+    // A dialog going, or its frame: its hole closes at once, before the restack looks at every
+    // window again.
+    void closeHole(xcb_window_t w) {
+        xcb_window_t dialog = w;
+        if (const auto f = m_holeInFrame.find(w); f != m_holeInFrame.end()) {
+            dialog = f->second.first;
+            m_holeInFrame.erase(f);
+        }
+        if (m_holes.erase(dialog))
+            cutHoles();
+    }
+
+    // Each cover's shape: the whole cover but for the holes.
+    void cutHoles() {
         bool changed = false;
         for (const auto& c : m_covers) {
             if (!c || !c->internalWinId())
@@ -724,7 +771,7 @@ private:
             const QRect r = nativeGeometry(c);
             const QRegion whole(QRect(QPoint(), r.size()));
             QRegion shown = whole;
-            for (const QRect& h : holes)
+            for (const auto& [d, h] : m_holes)
                 shown -= h.translated(-r.topLeft());
             const auto was = m_shaped.find(id);
             const QRegion before = was == m_shaped.end() ? whole : was->second;
@@ -1090,6 +1137,11 @@ private:
                m_gtkFrameExtents = XCB_ATOM_NONE;
     bool m_shapes = false;
     std::map<xcb_window_t, QRegion> m_shaped;
+    // The holes by dialog, and by frame each hole's place in it; the frame of each dialog.
+    std::map<xcb_window_t, QRect> m_holes;
+    std::map<xcb_window_t, std::pair<xcb_window_t, QRect>> m_holeInFrame;
+    std::map<xcb_window_t, xcb_window_t> m_frameOfDialog;
+    std::set<xcb_window_t> m_holeWatched; // dialogs whose unmap is heard
     // Other programs' override-redirect windows on a cover, and those the covers were mapped
     // again for (under mutter).
     std::map<xcb_window_t, QRect> m_overrides;
