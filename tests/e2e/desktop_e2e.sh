@@ -289,9 +289,19 @@ window_seen() {
     echo "  $ring pixels just outside the window at ${w}x${h}+${x}+${y} are not the cover's" >&2
     return 1
 }
+# What the window's rectangle was made of, for a failure's message.
+window_parts() {
+    echo "  client $(rect_of "$1"), frame $(rect_of "$(frame_of "$1")"), frame extents" \
+        "$(extents _NET_FRAME_EXTENTS "$1"), GTK's $(extents _GTK_FRAME_EXTENTS "$1")"
+}
 # The window is in view within the time; else the screenshot is kept and the test fails.
 check_seen() { # ID WHAT
-    until_true_clock 20 window_seen "$1" || { window_seen "$1"; keep "$2-hidden"; fail "$2 is not in view"; }
+    until_true_clock 20 window_seen "$1" || {
+        window_seen "$1"
+        window_parts "$1"
+        keep "$2-hidden"
+        fail "$2 is not in view"
+    }
     keep "$2"
 }
 close_box() { # the window manager's close (Alt+F4, i3's Alt+Shift+Q), or its message on a bare server

@@ -373,6 +373,13 @@ private:
         }
         case XCB_PROPERTY_NOTIFY: {
             auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+            if (m_holeWatched.count(p->window)) {
+                // A dialog's borders or its toolkit's shadow changed: its hole is measured anew.
+                if ((p->atom == m_frameExtents || p->atom == m_gtkFrameExtents) &&
+                    !m_covers.empty())
+                    m_restack.start();
+                break;
+            }
             if (p->window != m_root) {
                 // A panel moved or resized its strip: the window manager need not announce a
                 // new work area when the whole of it stays the same.
@@ -740,7 +747,8 @@ private:
                 m_holes[d] = hole;
                 // Its own unmap comes before the window manager's of its frame.
                 if (m_holeWatched.insert(d).second) {
-                    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+                    const std::uint32_t mask =
+                        XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
                     xcb_change_window_attributes(m_c, d, XCB_CW_EVENT_MASK, &mask);
                 }
                 if (const auto f = m_frameOfDialog.find(d); f != m_frameOfDialog.end())
