@@ -151,9 +151,8 @@ void addSkipTaskbarState(xcb_connection_t* c, xcb_window_t window) {
 
 class X11WindowSystem : public QObject, public X11Drawing {
 public:
-    X11WindowSystem(xcb_connection_t* qt, xcb_connection_t* own, int screen) : m_qt(qt), m_c(own) {
+    X11WindowSystem(xcb_connection_t* qt, xcb_connection_t* own) : m_qt(qt), m_c(own) {
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-        m_compositor = internAtom(m_c, ("_NET_WM_CM_S" + QByteArray::number(screen)).constData());
         const xcb_query_extension_reply_t* shape = xcb_get_extension_data(m_c, &xcb_shape_id);
         m_shapes = shape && shape->present;
         m_activeWindow = internAtom(m_c, "_NET_ACTIVE_WINDOW");
@@ -679,13 +678,6 @@ private:
         xcb_flush(m_c);
     }
 
-    // Whether a compositing manager draws the screen: it owns the screen's _NET_WM_CM_S<n>.
-    bool composited() {
-        Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-            m_c, xcb_get_selection_owner(m_c, m_compositor), nullptr));
-        return owner && owner->owner != XCB_WINDOW_NONE;
-    }
-
     // What shows of a dialog on screen, in root coordinates: its client with the window
     // manager's borders (_NET_FRAME_EXTENTS) and without the see-through margins a toolkit
     // draws its own shadow in (_GTK_FRAME_EXTENTS). A frame's invisible borders for resizing
@@ -738,7 +730,7 @@ private:
     // chooser too) and leaves the window manager's focus, moving and Alt+F4 to it.
     void showDialogsThrough(const std::map<xcb_window_t, QRect>& dialogs,
                             const std::set<xcb_window_t>& beneath) {
-        const bool all = m_overrideRedirect && m_shapes && !dialogs.empty() && composited();
+        const bool all = m_overrideRedirect && m_shapes && !dialogs.empty() && composites();
         m_holes.clear();
         m_holeInFrame.clear();
         for (const auto& [d, frame] : dialogs)
@@ -1139,10 +1131,9 @@ private:
     bool m_overrideRedirect = true; // the covers are override-redirect windows
     xcb_atom_t m_wmCheck = XCB_ATOM_NONE;
     bool m_wmKnown = false, m_mutter = false;
-    // The compositing manager's selection, the frame extents, and the covers cut open over the
-    // program's dialogs, with what shows of each.
-    xcb_atom_t m_compositor = XCB_ATOM_NONE, m_frameExtents = XCB_ATOM_NONE,
-               m_gtkFrameExtents = XCB_ATOM_NONE;
+    // The frame extents, and the covers cut open over the program's dialogs, with what shows
+    // of each.
+    xcb_atom_t m_frameExtents = XCB_ATOM_NONE, m_gtkFrameExtents = XCB_ATOM_NONE;
     bool m_shapes = false;
     std::map<xcb_window_t, QRegion> m_shaped;
     // The holes by dialog, and by frame each hole's place in it; the frame of each dialog.
@@ -1174,13 +1165,12 @@ std::unique_ptr<WindowSystem> makeWindowSystem() {
     xcb_connection_t* qt = x11 ? x11->connection() : nullptr;
     if (!qt)
         return nullptr;
-    int screen = 0;
-    xcb_connection_t* own = xcb_connect(qgetenv("DISPLAY").constData(), &screen);
+    xcb_connection_t* own = xcb_connect(qgetenv("DISPLAY").constData(), nullptr);
     if (xcb_connection_has_error(own)) {
         xcb_disconnect(own);
         return std::make_unique<X11Drawing>();
     }
-    return std::make_unique<X11WindowSystem>(qt, own, screen);
+    return std::make_unique<X11WindowSystem>(qt, own);
 }
 
 } // namespace platform::x11
