@@ -238,20 +238,71 @@ transient_for_a_cover() {
     [ -n "$owner" ] || return 1
     xprop -id "$owner" WM_NAME | grep -q '"Form1"\|"frmMain"'
 }
-# The window (an id) is in view: at most a tenth of the pixels where it stands are the cover's.
-# Checked under mutter, whose compositor draws override-redirect windows (the covers) above every
-# managed one; metacity's and kwin's screenshots here show the covers' colour there too (not
-# looked into yet).
-seen_checked() { [ "$wm" = mutter ]; }
+# What shows of a window (an id) on screen, "x y w h": its client with the window manager's
+# borders (_NET_FRAME_EXTENTS; the whole frame it lies in where the window manager announces
+# none, as i3), less the see-through margins GTK draws its shadow in (_GTK_FRAME_EXTENTS).
+extents() { # PROPERTY ID: left right top bottom, zeros when unset
+    xprop -id "$2" "$1" | awk -F'= ' '/=/ {gsub(",", ""); print $2; found = 1} END {if (!found) print "0 0 0 0"}'
+}
+rect_of() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF}
+        /Absolute upper-left Y/ {y = $NF} /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x, y, w, h}'
+}
+frame_of() { # the child of the root that holds the window
+    local w=$1 parent
+    while parent=$(xwininfo -tree -id "$w" | awk '/Parent window id/ {print $4}') &&
+        [ -n "$parent" ] && [ "$parent" != "$(xwininfo -root | awk '/Window id/ {print $4}')" ]; do
+        w=$parent
+    done
+    echo "$w"
+}
+visible_rect() {
+    local x y w h l r t b gl gr gt gb
+    read -r x y w h < <(rect_of "$1")
+    read -r l r t b < <(extents _NET_FRAME_EXTENTS "$1")
+    if ! xprop -id "$1" _NET_FRAME_EXTENTS | grep -q =; then
+        read -r x y w h < <(rect_of "$(frame_of "$1")")
+    fi
+    read -r gl gr gt gb < <(extents _GTK_FRAME_EXTENTS "$1")
+    echo $((x - l + gl)) $((y - t + gt)) $((w + l + r - gl - gr)) $((h + t + b - gt - gb))
+}
+# The window (an id) is in view: at most a tenth of the pixels where it shows are the cover's
+# (under a compositing window manager, which draws the covers above every window it manages,
+# the cover's would be all of them), and just outside it, all round, the cover shows: nothing
+# of the desktop beside it.
 window_seen() {
-    local x y w h cover
-    read -r x y w h < <(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF}
-        /Absolute upper-left Y/ {y = $NF} /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x, y, w, h}')
+    local x y w h cover ring
+    read -r x y w h < <(visible_rect "$1")
     shot
     cover=$((w * h - $(others "$blue" "${w}x${h}+${x}+${y}")))
-    [ "$cover" -le $((w * h / 10)) ] && return 0
-    echo "  the cover's colour on $cover of the window's $((w * h)) pixels" >&2
+    if [ "$cover" -gt $((w * h / 10)) ]; then
+        echo "  the cover's colour on $cover of the window's $((w * h)) pixels at ${w}x${h}+${x}+${y}" >&2
+        return 1
+    fi
+    # Three pixels wide; each strip on screen only.
+    ring=$(for strip in "$((w + 6))x3+$((x - 3))+$((y - 3))" "$((w + 6))x3+$((x - 3))+$((y + h))" \
+        "3x${h}+$((x - 3))+${y}" "3x${h}+$((x + w))+${y}"; do
+        convert "$work/shot.png" -crop "$strip" +repage -fill white +opaque "#$blue" -fill black \
+            -opaque "#$blue" -format '%[fx:round(mean*w*h)] ' info: 2>/dev/null
+    done | awk '{s = 0; for (i = 1; i <= NF; i++) s += $i; printf "%d\n", s}')
+    [ "${ring:-0}" -eq 0 ] && return 0
+    echo "  $ring pixels just outside the window at ${w}x${h}+${x}+${y} are not the cover's" >&2
     return 1
+}
+# What the window's rectangle was made of, for a failure's message.
+window_parts() {
+    echo "  client $(rect_of "$1"), frame $(rect_of "$(frame_of "$1")"), frame extents" \
+        "$(extents _NET_FRAME_EXTENTS "$1"), GTK's $(extents _GTK_FRAME_EXTENTS "$1")"
+}
+# The window is in view within the time; else the screenshot is kept and the test fails.
+check_seen() { # ID WHAT
+    until_true_clock 20 window_seen "$1" || {
+        window_seen "$1"
+        window_parts "$1"
+        keep "$2-hidden"
+        fail "$2 is not in view"
+    }
+    keep "$2"
 }
 close_box() { # the window manager's close (Alt+F4, i3's Alt+Shift+Q), or its message on a bare server
     case $wm in
@@ -340,7 +391,7 @@ fi
 box_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$box" ]; }
 until_true 20 box_focused || fail "the about box did not take the focus (it is on $(xdotool getwindowfocus getwindowname 2>&1))"
 # The box itself is in view: its pixels, not the cover's, where it stands.
-! seen_checked || until_true_clock 20 window_seen "$box" || { keep about-box-hidden; fail "the about box is not in view: the cover shows where it stands"; }
+check_seen "$box" "the about box"
 # Beside the box (and its frame) no panel or dock lies above the covers.
 read -r bx by bw bh < <(xwininfo -id "$box" | awk '/Absolute upper-left X/ {x = $NF}
     /Absolute upper-left Y/ {y = $NF} /Width:/ {w = $NF} /Height:/ {h = $NF}
@@ -392,6 +443,7 @@ open_dialog() {
     # What is typed next goes where the focus is.
     has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
     until_true 20 has_focus "$dialog" || fail "the picture dialog did not take the focus"
+    check_seen "$dialog" "the picture dialog"
 }
 dialog_gone() { ! dialog_up; }
 start 0
@@ -418,8 +470,7 @@ xdotool key Return
 until_true 20 program_window '^Pavonel$' || { shot; fail "no message box for a file that is no picture"; }
 msg=$(program_window '^Pavonel$')
 transient_for_a_cover "$msg" || fail "the message box belongs to no cover"
-shot
-keep message-box
+check_seen "$msg" "the message box"
 xdotool key Return
 until_true 20 sh -c "! xdotool search --all --onlyvisible --pid $app_pid --name '^Pavonel\$' | grep -q ." ||
     fail "the message box stayed"
@@ -428,7 +479,8 @@ ends_with_esc "a message box"
 
 # GTK's file chooser, which Qt's GTK platform theme puts up in a GNOME, Xfce or MATE session: the
 # focus stays with it, so that Ctrl+L, the whole typed path and Esc reach it.
-if [ "$wm" = openbox ] && compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so" >/dev/null; then
+case $wm in openbox | metacity | mutter | kwin_x11) gtk_wm=yes ;; *) gtk_wm=no ;; esac
+if [ "$gtk_wm" = yes ] && compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so" >/dev/null; then
     export XDG_CURRENT_DESKTOP=GNOME
     gtk_dialog() { # the one window of the program that is no Qt window (it names no class of Qt's)
         xdotool search --all --onlyvisible --pid "$app_pid" | while read -r w; do
@@ -443,8 +495,7 @@ if [ "$wm" = openbox ] && compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libq
     transient_for_a_cover "$dialog" || fail "the GTK file chooser belongs to no cover"
     dialog_focused() { [ "$(xdotool getwindowfocus)" = "$dialog" ]; }
     until_true 20 dialog_focused || { shot; fail "the GTK file chooser did not take the focus"; }
-    shot
-    keep gtk-file-chooser
+    check_seen "$dialog" "the GTK file chooser"
     # Keys typed before GTK has laid out its location entry are lost, and nothing outside
     # tells when it has: the path is typed again over the entry until the choice arrives.
     chosen() { grep -q "Image=$work/green.bmp" "$ini"; }

@@ -7,8 +7,8 @@
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPointer>
+#include <QRegion>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -24,6 +24,7 @@
 #include <qpa/qplatformscreen.h>
 #include <qpa/qplatformwindow.h>
 #include <set>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 namespace platform::x11 {
@@ -152,6 +153,8 @@ class X11WindowSystem : public QObject, public X11Drawing {
 public:
     X11WindowSystem(xcb_connection_t* qt, xcb_connection_t* own) : m_qt(qt), m_c(own) {
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        const xcb_query_extension_reply_t* shape = xcb_get_extension_data(m_c, &xcb_shape_id);
+        m_shapes = shape && shape->present;
         m_activeWindow = internAtom(m_c, "_NET_ACTIVE_WINDOW");
         m_workArea = internAtom(m_c, "_NET_WORKAREA");
         m_clientList = internAtom(m_c, "_NET_CLIENT_LIST");
@@ -161,6 +164,8 @@ public:
         m_pid = internAtom(m_c, "_NET_WM_PID");
         m_wmState = internAtom(m_c, "WM_STATE");
         m_wmCheck = internAtom(m_c, "_NET_SUPPORTING_WM_CHECK");
+        m_frameExtents = internAtom(m_c, "_NET_FRAME_EXTENTS");
+        m_gtkFrameExtents = internAtom(m_c, "_GTK_FRAME_EXTENTS");
         // XWayland names its outputs after itself.
         for (QScreen* s : QGuiApplication::screens())
             if (s->name().startsWith(QLatin1String("XWAYLAND")))
@@ -230,33 +235,6 @@ public:
         // whatever its type or shape, but none from one with an alpha channel.
         if (m_overrideRedirect && underMutter())
             w->setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-    // Mutter draws every override-redirect window above every managed one: a dialog of the
-    // program's over a cover would lie hidden beneath it. There the dialog is override-redirect
-    // too; mapped after the covers, it is drawn above them. It gets the focus from the program
-    // (see activateNew) and stands where the program puts it.
-    void setOwner(QWidget* dialog, QWidget* owner) override {
-        if (dialog && owner && dialog != owner && m_overrideRedirect && underMutter() &&
-            !dialog->isVisible() && !(dialog->windowFlags() & Qt::BypassWindowManagerHint)) {
-            dialog->setWindowFlag(Qt::BypassWindowManagerHint, true);
-            m_ownOverrides.insert(xcb_window_t(dialog->winId()));
-            dialog->installEventFilter(this);
-        }
-        WindowSystem::setOwner(dialog, owner);
-    }
-
-    // No window manager closes such a dialog on Alt+F4: it closes itself.
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress && o->isWidgetType()) {
-            const auto* k = static_cast<QKeyEvent*>(e);
-            auto* w = static_cast<QWidget*>(o);
-            if (k->key() == Qt::Key_F4 && (k->modifiers() & Qt::AltModifier) && w->isWindow()) {
-                w->close();
-                return true;
-            }
-        }
-        return QObject::eventFilter(o, e);
     }
 
     // Steps drawn over a whole window with an alpha channel leave see-through trails: that
@@ -351,15 +329,33 @@ private:
 
     void handle(xcb_generic_event_t* e) {
         switch (e->response_type & 0x7f) {
-        case XCB_CONFIGURE_NOTIFY:
-        case XCB_MAP_NOTIFY:
+        case XCB_CONFIGURE_NOTIFY: {
+            // A dialog's frame moved: its hole follows at once, before the restack looks at
+            // every window again.
+            auto* c = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+            if (const auto f = m_holeInFrame.find(c->window); f != m_holeInFrame.end()) {
+                m_holes[f->second.first] = f->second.second.translated(c->x, c->y);
+                cutHoles();
+            }
+            if (!m_covers.empty())
+                m_restack.start();
+            break;
+        }
         case XCB_UNMAP_NOTIFY:
+            closeHole(reinterpret_cast<xcb_unmap_notify_event_t*>(e)->window);
+            if (!m_covers.empty())
+                m_restack.start();
+            break;
+        case XCB_MAP_NOTIFY:
         case XCB_CIRCULATE_NOTIFY:
             if (!m_covers.empty())
                 m_restack.start();
             break;
-        case XCB_REPARENT_NOTIFY:
         case XCB_DESTROY_NOTIFY:
+            closeHole(reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window);
+            m_holeWatched.erase(reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window);
+            [[fallthrough]];
+        case XCB_REPARENT_NOTIFY:
             m_frames.clear();
             m_ownFrames.clear();
             m_clientFrames.clear();
@@ -378,6 +374,13 @@ private:
         }
         case XCB_PROPERTY_NOTIFY: {
             auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+            if (m_holeWatched.count(p->window)) {
+                // A dialog's borders or its toolkit's shadow changed: its hole is measured anew.
+                if ((p->atom == m_frameExtents || p->atom == m_gtkFrameExtents) &&
+                    !m_covers.empty())
+                    m_restack.start();
+                break;
+            }
             if (p->window != m_root) {
                 // A panel moved or resized its strip: the window manager need not announce a
                 // new work area when the whole of it stays the same.
@@ -526,6 +529,7 @@ private:
     std::vector<Kind> classify(const std::vector<xcb_window_t>& children, const Ours& ours,
                                std::map<xcb_window_t, QRect>& dialogs) {
         m_overrides.clear();
+        m_frameOfDialog.clear();
         struct Child {
             xcb_get_window_attributes_cookie_t attributes;
             xcb_get_geometry_cookie_t geometry;
@@ -563,8 +567,9 @@ private:
             // Managed: in a frame (some window managers' frames are override-redirect
             // themselves, as i3's are), or without one where none reparents. A menu is
             // override-redirect and its own frame.
-            if (client != child || !attr->override_redirect || m_ownOverrides.count(client))
+            if (client != child || !attr->override_redirect)
                 dialogs[client] = r;
+            m_frameOfDialog[client] = child;
             return Own;
         }
         if (!attr->override_redirect)
@@ -700,6 +705,7 @@ private:
             return;
         std::map<xcb_window_t, QRect> dialogs;
         const std::vector<Kind> kinds = classify(*children, ours, dialogs);
+        showDialogsThrough(dialogs, beneathCovers(*children, kinds, ours));
         activateNew(dialogs);
         const Order o = orderOf(kinds);
         if (underMutter())
@@ -712,6 +718,139 @@ private:
             raiseOwnDialogs();
         m_focusCheck.start();
         xcb_flush(m_c);
+    }
+
+    // What shows of a dialog on screen, in root coordinates: its client with the window
+    // manager's borders (_NET_FRAME_EXTENTS) and without the see-through margins a toolkit
+    // draws its own shadow in (_GTK_FRAME_EXTENTS). A frame's invisible borders for resizing
+    // are no part of it. The frame's rectangle when the client cannot be asked.
+    QRect visibleFrame(xcb_window_t client, const QRect& frame) {
+        const xcb_get_geometry_cookie_t geometry = xcb_get_geometry(m_c, client);
+        const xcb_translate_coordinates_cookie_t at =
+            xcb_translate_coordinates(m_c, client, m_root, 0, 0);
+        const xcb_get_property_cookie_t wm =
+            askProperty(m_c, client, m_frameExtents, XCB_ATOM_CARDINAL);
+        const xcb_get_property_cookie_t toolkit =
+            askProperty(m_c, client, m_gtkFrameExtents, XCB_ATOM_CARDINAL);
+        Reply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(m_c, geometry, nullptr));
+        Reply<xcb_translate_coordinates_reply_t> origin(
+            xcb_translate_coordinates_reply(m_c, at, nullptr));
+        const std::vector<std::uint32_t> borders = cardinalsOf(m_c, wm, XCB_ATOM_CARDINAL);
+        const std::vector<std::uint32_t> margins = cardinalsOf(m_c, toolkit, XCB_ATOM_CARDINAL);
+        if (!geo || !origin)
+            return frame;
+        QRect r(origin->dst_x, origin->dst_y, geo->width, geo->height);
+        // left, right, top, bottom
+        if (borders.size() == 4)
+            r.adjust(-int(borders[0]), -int(borders[2]), int(borders[1]), int(borders[3]));
+        if (margins.size() == 4)
+            r.adjust(int(margins[0]), int(margins[2]), -int(margins[1]), -int(margins[3]));
+        return r.intersected(frame);
+    }
+
+    // The program's windows that lie beneath a cover in the X stacking: a window manager keeps
+    // its panels (icewm's taskbar) and windows in the above state above every dialog, and the
+    // covers go above those.
+    std::set<xcb_window_t> beneathCovers(const std::vector<xcb_window_t>& children,
+                                         const std::vector<Kind>& kinds, const Ours& ours) {
+        std::set<xcb_window_t> beneath;
+        const auto top = std::find(kinds.rbegin(), kinds.rend(), Cover);
+        const std::ptrdiff_t highestCover = (kinds.rend() - top) - 1; // -1: none
+        for (std::ptrdiff_t i = 0; i < highestCover; ++i)
+            if (kinds[std::size_t(i)] == Own)
+                if (const xcb_window_t client = ownClient(children[std::size_t(i)], ours.qtFrames))
+                    beneath.insert(client);
+        return beneath;
+    }
+
+    // A dialog of the program's that a cover would hide is seen through a hole cut in each
+    // cover exactly where the dialog shows, while it is open; the hole follows the frame as the
+    // window manager moves it and closes when the dialog goes. A compositing manager draws
+    // override-redirect windows (the covers) above every window it manages, whatever their
+    // stacking, so there every dialog has one; elsewhere only those the window manager keeps
+    // beneath a window the covers must hide. This works for any toolkit's dialog (GTK's file
+    // chooser too) and leaves the window manager's focus, moving and Alt+F4 to it.
+    void showDialogsThrough(const std::map<xcb_window_t, QRect>& dialogs,
+                            const std::set<xcb_window_t>& beneath) {
+        const bool all = m_overrideRedirect && m_shapes && !dialogs.empty() && composites();
+        m_holes.clear();
+        m_holeInFrame.clear();
+        for (const auto& [d, frame] : dialogs)
+            if (all || (m_overrideRedirect && m_shapes && beneath.count(d))) {
+                const QRect hole = visibleFrame(d, frame);
+                m_holes[d] = hole;
+                // Its own unmap comes before the window manager's of its frame.
+                if (m_holeWatched.insert(d).second) {
+                    const std::uint32_t mask =
+                        XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+                    xcb_change_window_attributes(m_c, d, XCB_CW_EVENT_MASK, &mask);
+                }
+                if (const auto f = m_frameOfDialog.find(d); f != m_frameOfDialog.end())
+                    m_holeInFrame[f->second] = {d, hole.translated(-frame.topLeft())};
+            }
+        cutHoles();
+    }
+
+    // A dialog going, or its frame: its hole closes at once, before the restack looks at every
+    // window again.
+    void closeHole(xcb_window_t w) {
+        xcb_window_t dialog = w;
+        if (const auto f = m_holeInFrame.find(w); f != m_holeInFrame.end()) {
+            dialog = f->second.first;
+            m_holeInFrame.erase(f);
+        }
+        if (m_holes.erase(dialog))
+            cutHoles();
+    }
+
+    // Each cover's shape: the whole cover but for the holes.
+    void cutHoles() {
+        bool changed = false;
+        for (const auto& c : m_covers) {
+            if (!c || !c->internalWinId())
+                continue;
+            const auto id = xcb_window_t(c->winId());
+            const QRect r = nativeGeometry(c);
+            const QRegion whole(QRect(QPoint(), r.size()));
+            QRegion shown = whole;
+            for (const auto& [d, h] : m_holes)
+                shown -= h.translated(-r.topLeft());
+            const auto was = m_shaped.find(id);
+            const QRegion before = was == m_shaped.end() ? whole : was->second;
+            if (shown == before)
+                continue;
+            // A shape of the whole window rather than none, once no hole is left (the size it
+            // follows is the cover's own, looked at each time): mutter goes on clipping a window
+            // to the last shape it had when the shape is taken away, for seconds.
+            m_shaped[id] = shown;
+            std::vector<xcb_rectangle_t> rects;
+            for (const QRect& p : shown)
+                rects.push_back({std::int16_t(p.x()), std::int16_t(p.y()), std::uint16_t(p.width()),
+                                 std::uint16_t(p.height())});
+            xcb_shape_rectangles(m_c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                                 XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, uint32_t(rects.size()),
+                                 rects.data());
+            redraw(id, shown - before);
+            changed = true;
+        }
+        if (changed)
+            xcb_flush(m_c);
+    }
+
+    // The cover's own pixels where a hole has closed are still the picture, but a compositor
+    // may go on showing the hole there until they change (mutter does, for seconds): they are
+    // copied onto themselves, which it counts as drawn.
+    void redraw(xcb_window_t cover, const QRegion& closed) {
+        if (closed.isEmpty())
+            return;
+        const xcb_gcontext_t gc = xcb_generate_id(m_c);
+        const std::uint32_t noExposures = 0;
+        xcb_create_gc(m_c, gc, cover, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        for (const QRect& p : closed)
+            xcb_copy_area(m_c, cover, cover, gc, std::int16_t(p.x()), std::int16_t(p.y()),
+                          std::int16_t(p.x()), std::int16_t(p.y()), std::uint16_t(p.width()),
+                          std::uint16_t(p.height()));
+        xcb_free_gc(m_c, gc);
     }
 
     // A window manager that never saw the covers take the focus may leave a dialog of the
@@ -1034,6 +1173,16 @@ private:
     bool m_overrideRedirect = true; // the covers are override-redirect windows
     xcb_atom_t m_wmCheck = XCB_ATOM_NONE;
     bool m_wmKnown = false, m_mutter = false;
+    // The frame extents, and the covers cut open over the program's dialogs, with what shows
+    // of each.
+    xcb_atom_t m_frameExtents = XCB_ATOM_NONE, m_gtkFrameExtents = XCB_ATOM_NONE;
+    bool m_shapes = false;
+    std::map<xcb_window_t, QRegion> m_shaped;
+    // The holes by dialog, and by frame each hole's place in it; the frame of each dialog.
+    std::map<xcb_window_t, QRect> m_holes;
+    std::map<xcb_window_t, std::pair<xcb_window_t, QRect>> m_holeInFrame;
+    std::map<xcb_window_t, xcb_window_t> m_frameOfDialog;
+    std::set<xcb_window_t> m_holeWatched; // dialogs whose unmap is heard
     // Other programs' override-redirect windows on a cover, and those the covers were mapped
     // again for (under mutter).
     std::map<xcb_window_t, QRect> m_overrides;
@@ -1042,7 +1191,6 @@ private:
     std::map<xcb_window_t, xcb_window_t> m_ownFrames;
     std::set<xcb_window_t> m_clientFrames;   // override-redirect ones that hold a managed client
     std::set<xcb_window_t> m_dialogs;        // the program's managed windows shown now
-    std::set<xcb_window_t> m_ownOverrides;   // its dialogs made override-redirect (mutter)
     std::vector<QPointer<QWidget>> m_covers; // the one the user is at first
     std::set<xcb_window_t> m_watched;
     std::map<xcb_window_t, xcb_window_t> m_frames;
