@@ -217,9 +217,10 @@ public:
         m_covers = std::move(list);
         xcb_flush(m_c);
         m_restack.start();
+        // Only mutter's screen is watched (see checkScreen).
         if (m_covers.empty())
             m_screenCheck.stop();
-        else if (!m_screenCheck.isActive())
+        else if (!m_screenCheck.isActive() && m_overrideRedirect && underMutter())
             m_screenCheck.start();
     }
 
