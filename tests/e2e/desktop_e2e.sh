@@ -10,13 +10,14 @@
 # in $PAVONEL_E2E_SHOTS when that is set. Exits 77 (skipped) where a tool or the window manager
 # is missing.
 #   desktop_e2e.sh <pavonel binary> <x11popup binary> none|openbox|icewm|fluxbox|xfwm4|metacity|mutter|kwin_x11|i3
-# (x11covered beside x11popup)
+# (x11covered and x11smudge beside x11popup)
 set -uo pipefail
 export LC_ALL=C.UTF-8 # window names are Japanese
 binary=$1
 popup=$2
 wm=$3
 covered=$(dirname "$popup")/x11covered
+smudge=$(dirname "$popup")/x11smudge
 # Some window managers (and their panels) keep their settings behind a session bus, and kwin
 # its key bindings (a service the bus starts: without it Alt+F4 and every other key of kwin's
 # is dead): the script runs again inside a bus of its own, never the user's.
@@ -334,6 +335,23 @@ cover_lefts() {
 }
 [ "$(cover_lefts)" = "0 1920 " ] || fail "the covers are not one on each monitor: at x $(cover_lefts)"
 echo "one cover on each monitor"
+# Mutter once went on showing its own background over the covers for good, with every core
+# busy, while they stood mapped on top holding their picture. Here what it shows is painted over
+# from outside, the covers left as they are: they must be shown again.
+if [ "$wm" = mutter ]; then
+    if [ -x "$smudge" ]; then
+        took=$("$covered" "$blue" 1000 20000 1920x1080+0+0 1920x1080+1920+0 -- \
+            "$smudge" 0 0 3840 1080 FF0000) || {
+            shot
+            keep "mutter's output painted over"
+            fail "not covered after mutter's output over the covers was painted over: $took"
+        }
+        echo "mutter's output over the covers painted over: $took"
+        check_covered "$blue" "mutter's output painted over"
+    else
+        echo "  (no x11smudge: scripts/setup installs libxcb-composite0-dev)"
+    fi
+fi
 if [ -n "$panel_pid" ] && [ "$panel" = yes ]; then
     # The panel goes and comes back: the band is laid out again for each work area.
     kill "$panel_pid"

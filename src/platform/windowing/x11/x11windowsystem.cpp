@@ -3,6 +3,7 @@
 #include "platform/drawing/spriteLayer.h"
 #include "platform/windowing/screen.h"
 #include "platform/windowing/x11/x11drawing.h"
+#include "platform/windowing/x11/x11pixels.h"
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -185,6 +187,8 @@ public:
         }
         connect(&m_restack, &QTimer::timeout, this, &X11WindowSystem::restack);
         connect(&m_focusCheck, &QTimer::timeout, this, &X11WindowSystem::checkFocus);
+        m_screenCheck.setInterval(1000);
+        connect(&m_screenCheck, &QTimer::timeout, this, &X11WindowSystem::checkScreen);
         // Events read along with a reply of ours wait in xcb's queue, where the socket says
         // nothing of them; looking there costs no system call.
         connect(QCoreApplication::eventDispatcher(), &QAbstractEventDispatcher::aboutToBlock, this,
@@ -219,6 +223,11 @@ public:
         m_covers = std::move(list);
         xcb_flush(m_c);
         m_restack.start();
+        // Only mutter's screen is watched (see checkScreen).
+        if (m_covers.empty())
+            m_screenCheck.stop();
+        else if (!m_screenCheck.isActive() && m_overrideRedirect && underMutter())
+            m_screenCheck.start();
     }
 
     // The covers are override-redirect windows, as screen savers' are: no window manager moves,
@@ -932,6 +941,134 @@ private:
         return m_mutter;
     }
 
+    // Mutter has gone on showing its own background over a cover that stood mapped on top with
+    // its pixels whole, for good (seen with every core busy; a part of the cover drawn anew then
+    // showed, and the cover mapped anew showed whole). So now and then what the screen shows at
+    // a few spots of each cover with an alpha channel is read and compared with the cover's own
+    // pixels there: where they differ, the cover is drawn again whole (a copy onto itself, which
+    // mutter draws anew), and if they still differ a second later, it is mapped again. Where
+    // they go on differing after both, the screen is not read back as shown here: left alone.
+    // Not while a window of the program's own is shown (it lies above the covers there), nor
+    // where another window lies above a cover in the stacking (a screen locker's).
+    void checkScreen() {
+        if (!m_overrideRedirect || !underMutter()) {
+            m_shownWrong.clear();
+            return;
+        }
+        const xcb_setup_t* setup = xcb_get_setup(m_c);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+        if (!window::x11::takesImageBytes(setup, screen->root_visual, screen->root_depth))
+            return;
+        std::set<xcb_window_t> coverIds;
+        std::vector<std::pair<xcb_window_t, QRect>> covers;
+        for (const auto& c : m_covers) {
+            if (!c)
+                continue;
+            coverIds.insert(xcb_window_t(c->winId()));
+            if (c->isVisible() && c->testAttribute(Qt::WA_TranslucentBackground))
+                covers.push_back({xcb_window_t(c->winId()), nativeGeometry(c)});
+        }
+        const std::set<xcb_window_t> own = ownWindows();
+        const bool ownShown =
+            std::any_of(own.begin(), own.end(), [&](xcb_window_t w) { return !coverIds.count(w); });
+        const std::optional<std::vector<xcb_window_t>> children = rootChildren();
+        if (covers.empty() || ownShown || !children) {
+            m_shownWrong.clear();
+            return;
+        }
+        const std::vector<QRect> above = windowsAbove(*children, coverIds);
+        struct Spot {
+            std::size_t cover;
+            xcb_get_image_cookie_t screen, window;
+        };
+        std::vector<Spot> spots;
+        for (std::size_t k = 0; k < covers.size(); ++k) {
+            const QRect& r = covers[k].second;
+            // Above the band, which moves.
+            for (const int fy : {1, 2})
+                for (const int fx : {1, 2, 3}) {
+                    const QPoint at(r.width() * fx / 4, r.height() * fy / 4);
+                    const QPoint onScreen = r.topLeft() + at;
+                    if (std::any_of(above.begin(), above.end(),
+                                    [&](const QRect& a) { return a.contains(onScreen); }))
+                        continue;
+                    spots.push_back(
+                        {k,
+                         xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root,
+                                       std::int16_t(onScreen.x()), std::int16_t(onScreen.y()), 1, 1,
+                                       ~0u),
+                         xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, covers[k].first,
+                                       std::int16_t(at.x()), std::int16_t(at.y()), 1, 1, ~0u)});
+                }
+        }
+        std::vector<bool> differs(covers.size(), false), read(covers.size(), false);
+        for (const Spot& spot : spots) {
+            Reply<xcb_get_image_reply_t> shown(xcb_get_image_reply(m_c, spot.screen, nullptr));
+            Reply<xcb_get_image_reply_t> held(xcb_get_image_reply(m_c, spot.window, nullptr));
+            if (!shown || !held || xcb_get_image_data_length(shown.get()) < 4 ||
+                xcb_get_image_data_length(held.get()) < 4 || held->depth != 32)
+                continue;
+            std::uint32_t a = 0, b = 0;
+            std::memcpy(&a, xcb_get_image_data(shown.get()), 4);
+            std::memcpy(&b, xcb_get_image_data(held.get()), 4);
+            read[spot.cover] = true;
+            if ((a & 0xFFFFFFu) != (b & 0xFFFFFFu))
+                differs[spot.cover] = true;
+        }
+        std::map<xcb_window_t, int> wrong;
+        for (std::size_t k = 0; k < covers.size(); ++k) {
+            const auto [id, r] = covers[k];
+            if (!read[k] || !differs[k])
+                continue;
+            const auto before = m_shownWrong.find(id);
+            const int times = (before == m_shownWrong.end() ? 0 : before->second) + 1;
+            wrong[id] = times;
+            if (times == 1)
+                drawAgain(id, r.size());
+            else if (times == 2)
+                mapAgain(id, r);
+        }
+        m_shownWrong = std::move(wrong);
+        xcb_flush(m_c);
+    }
+
+    // The rectangles of the windows that stand above the lowest of the covers in the stacking
+    // and show there (none of them covers).
+    std::vector<QRect> windowsAbove(const std::vector<xcb_window_t>& children,
+                                    const std::set<xcb_window_t>& coverIds) {
+        const auto lowest = std::find_if(children.begin(), children.end(),
+                                         [&](xcb_window_t w) { return coverIds.count(w); });
+        struct Asked {
+            xcb_get_window_attributes_cookie_t attributes;
+            xcb_get_geometry_cookie_t geometry;
+        };
+        std::vector<Asked> asked;
+        for (auto it = lowest; it != children.end(); ++it)
+            if (!coverIds.count(*it))
+                asked.push_back({xcb_get_window_attributes(m_c, *it), xcb_get_geometry(m_c, *it)});
+        std::vector<QRect> rects;
+        for (const Asked& a : asked) {
+            Reply<xcb_get_window_attributes_reply_t> attr(
+                xcb_get_window_attributes_reply(m_c, a.attributes, nullptr));
+            Reply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(m_c, a.geometry, nullptr));
+            if (attr && geo && attr->map_state == XCB_MAP_STATE_VIEWABLE &&
+                attr->_class != XCB_WINDOW_CLASS_INPUT_ONLY)
+                rects.emplace_back(geo->x, geo->y, geo->width + 2 * geo->border_width,
+                                   geo->height + 2 * geo->border_width);
+        }
+        return rects;
+    }
+
+    // The whole window copied onto itself: its pixels stay, the compositor hears them changed.
+    void drawAgain(xcb_window_t window, const QSize& size) {
+        const xcb_gcontext_t gc = xcb_generate_id(m_c);
+        const std::uint32_t noExposures = 0;
+        xcb_create_gc(m_c, gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        xcb_copy_area(m_c, window, window, gc, 0, 0, 0, 0, std::uint16_t(size.width()),
+                      std::uint16_t(size.height()));
+        xcb_free_gc(m_c, gc);
+    }
+
     // Mutter draws override-redirect windows in the order they were mapped, whatever their
     // X stacking, until a managed window's restacking makes it sort them all again: another
     // program's pop-up mapped after the covers shows above them. A window mapped anew is drawn
@@ -1166,7 +1303,7 @@ private:
                m_clientList = XCB_ATOM_NONE, m_strut = XCB_ATOM_NONE,
                m_strutPartial = XCB_ATOM_NONE, m_currentDesktop = XCB_ATOM_NONE;
     QSocketNotifier* m_notifier = nullptr;
-    QTimer m_restack, m_focusCheck;
+    QTimer m_restack, m_focusCheck, m_screenCheck;
     QElapsedTimer m_pacing;
     int m_restacks = 0;
     xcb_atom_t m_pid = XCB_ATOM_NONE, m_wmState = XCB_ATOM_NONE;
@@ -1187,6 +1324,8 @@ private:
     // again for (under mutter).
     std::map<xcb_window_t, QRect> m_overrides;
     std::set<xcb_window_t> m_overridesFronted;
+    // Covers whose pixels the screen did not show, by how many checks in a row (under mutter).
+    std::map<xcb_window_t, int> m_shownWrong;
     // Children of the root, by whether they hold a window of this process.
     std::map<xcb_window_t, xcb_window_t> m_ownFrames;
     std::set<xcb_window_t> m_clientFrames;   // override-redirect ones that hold a managed client
