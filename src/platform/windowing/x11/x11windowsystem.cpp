@@ -965,7 +965,9 @@ private:
             if (!c)
                 continue;
             coverIds.insert(xcb_window_t(c->winId()));
-            if (c->isVisible() && c->testAttribute(Qt::WA_TranslucentBackground))
+            // A see-through cover shows the desktop by design.
+            if (c->isVisible() && c->testAttribute(Qt::WA_TranslucentBackground) &&
+                c->windowOpacity() >= 1.0)
                 covers.push_back({xcb_window_t(c->winId()), nativeGeometry(c)});
         }
         const std::set<xcb_window_t> own = ownWindows();
