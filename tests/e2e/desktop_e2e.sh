@@ -317,6 +317,9 @@ echo "== $wm, two monitors 1920x1080 side by side"
 
 # At start both monitors are covered, the band in view at the work area's bottom on A.
 start 1
+# The band may follow the panel's strip a moment after the picture shows, under load.
+band_in_view() { shot; [ "$(band_top)" -lt 1080 ]; }
+[ "$panel" = yes ] && { until_true_clock 20 band_in_view || true; }
 shot
 top=$(band_top)
 if [ "$panel" = yes ]; then
