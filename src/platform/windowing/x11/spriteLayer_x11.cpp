@@ -2,9 +2,11 @@
 
 #include "platform/windowing/x11/x11pixels.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QRegion>
@@ -12,11 +14,13 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <optional>
 #include <vector>
 #include <xcb/render.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 namespace platform::window::x11 {
 namespace {
@@ -24,11 +28,12 @@ namespace {
 // Each sprite's pixmap carries this much background on its right: a sprite that moved left by
 // up to this many pixels is cleared behind and drawn anew by one copy.
 constexpr int kMargin = 16;
-// The same for a sprite of white at some opacity over black: as far as the fastest dot moves in a
-// step at 96 dots per inch. Such a sprite moves by one image of its ink over the background, with
-// as much background on its right as it moved: the server copies it straight from the request,
-// where a glyph of the same cost it look-ups in tables of glyphs and pictures that miss its
-// caches after the pause between steps (most of what a step cost it, at no more instructions).
+// The same for glyphs: as far as the fastest dot moves in a step at 96 dots per inch. A glyph
+// writes its whole margin, clearing where the sprite was however far it moved. Each picture has
+// two glyphs, with this margin and with none (a sprite that jumped), shared by every sprite that
+// shows the same picture: the server then looks up and reads each glyph once for all the sprites
+// that show it, and those look-ups, missing its caches after the pause between steps, are most of
+// what a step costs it.
 constexpr int kGlyphMargin = 8;
 
 // One element of a glyph-drawing request: the pen moves by dx, dy, then one glyph is drawn.
@@ -49,8 +54,8 @@ struct GlyphElement {
 };
 static_assert(sizeof(GlyphElement) == 12);
 
-// The glyph of picture shape, which paints draw.
-std::uint32_t glyphId(int shape) { return std::uint32_t(shape + 1); }
+// The glyph of picture shape, with its margin or without.
+std::uint32_t glyphId(int shape, bool margin) { return std::uint32_t(shape * 2 + margin + 1); }
 
 // Whether two rectangles that are not empty share a pixel; QRect's own is not inlined, and
 // steps ask often.
@@ -92,6 +97,7 @@ class X11SpriteLayer : public SpriteLayer, public QObject {
 public:
     X11SpriteLayer(QWidget* surface, const QColor& background, xcb_connection_t* c)
         : SpriteLayer(surface, background), m_c(c) {
+        surface->installEventFilter(this);
         // A window of black and white glyphs needs no copy of its pixels in the program: the
         // layer draws its paint events too, and Qt allocates no window-sized image for it.
         if (surface->isWindow() && m_black && rootFits()) {
@@ -167,6 +173,12 @@ protected:
         // what the steps drew: let it paint the surface afresh first.
         if (event->type() == QEvent::Expose && watched == m_handle && !m_onScreen)
             m_surface->update();
+        if (watched == m_surface) {
+            if (event->type() == QEvent::MouseMove)
+                m_pointer = static_cast<QMouseEvent*>(event)->position().toPoint();
+            else if (event->type() == QEvent::Leave)
+                m_pointer.reset();
+        }
         return false;
     }
 
@@ -179,11 +191,9 @@ private:
         bool glyph = false; // drawn as a glyph of its alpha
         int shape = -1;     // its glyphs' picture in m_shapes, once added
     };
-    // A picture of white at some opacity, held once for every sprite that shows it: its ink's
-    // alpha, as a glyph in the server and as images over black with each margin.
+    // A picture held as glyphs: its ink's alpha, and how many sprites show it.
     struct Shape {
         QImage alpha;
-        std::array<QImage, kGlyphMargin + 1> over;
         int users = 0;
     };
 
@@ -262,6 +272,7 @@ private:
         }
         m_windowPicture = xcb_generate_id(m_c);
         xcb_render_create_picture(m_c, m_windowPicture, m_window, windowFormat, 0, nullptr);
+        followPointer();
     }
 
     // Whether the server's Render has solid fills (0.10), and its formats for an 8-bit alpha
@@ -298,6 +309,28 @@ private:
                         windowFormat = v.data->format;
         std::free(formats);
         return a8 && windowFormat;
+    }
+
+    // Where the pointer is and how far its cursor reaches, for drawGlyphs: asked once, then
+    // followed.
+    void followPointer() {
+        m_surface->setMouseTracking(true);
+        QPoint pointer = QCursor::pos();
+        const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(m_c, &xcb_xfixes_id);
+        if (fixes && fixes->present) {
+            std::free(
+                xcb_xfixes_query_version_reply(m_c, xcb_xfixes_query_version(m_c, 4, 0), nullptr));
+            if (auto* cursor = xcb_xfixes_get_cursor_image_reply(
+                    m_c, xcb_xfixes_get_cursor_image(m_c), nullptr)) {
+                pointer = QPoint(cursor->x, cursor->y);
+                m_cursorBox = QRect(-cursor->xhot - 1, -cursor->yhot - 1, cursor->width + 2,
+                                    cursor->height + 2);
+                std::free(cursor);
+            }
+        }
+        pointer = m_surface->mapFromGlobal(pointer);
+        if (m_surface->rect().contains(pointer))
+            m_pointer = pointer;
     }
 
     // Whether the window takes pixels as the toolkit's images hold them: true colour with
@@ -393,8 +426,8 @@ private:
                 unused = int(i);
         }
         if (unused >= 0) {
-            const std::uint32_t id = glyphId(unused);
-            xcb_render_free_glyphs(m_c, m_glyphSet, 1, &id);
+            const std::uint32_t ids[] = {glyphId(unused, false), glyphId(unused, true)};
+            xcb_render_free_glyphs(m_c, m_glyphSet, 2, ids);
         } else {
             unused = int(m_shapes.size());
             m_shapes.emplace_back();
@@ -402,23 +435,22 @@ private:
         Shape& shape = m_shapes[std::size_t(unused)];
         shape.alpha = ink;
         shape.users = 1;
-        const xcb_render_glyphinfo_t info{
-            uint16_t(ink.width()), uint16_t(ink.height()), 0, 0, 0, 0};
-        const std::uint32_t id = glyphId(unused);
-        // Rows of glyph data are padded to four bytes, as QImage's are.
-        xcb_render_add_glyphs(m_c, m_glyphSet, 1, &id, &info, uint32_t(ink.sizeInBytes()),
-                              ink.constBits());
-        // White at the ink's opacity over black is grey of that level, as the toolkit blends it.
-        for (int m = 0; m <= kGlyphMargin; ++m) {
-            QImage& over = shape.over[std::size_t(m)];
-            over = QImage(ink.size() + QSize(m, 0), QImage::Format_RGB32);
-            over.fill(Qt::black);
-            for (int y = 0; y < ink.height(); ++y) {
-                const uchar* a = ink.constScanLine(y);
-                auto* line = reinterpret_cast<QRgb*>(over.scanLine(y));
-                for (int x = 0; x < ink.width(); ++x)
-                    line[x] = qRgb(a[x], a[x], a[x]);
-            }
+        // Drawn by replacing what is beneath: the margin, transparent, clears behind it.
+        QImage alpha(ink.size() + QSize(kGlyphMargin, 0), QImage::Format_Alpha8);
+        alpha.fill(0);
+        QPainter m(&alpha);
+        m.setCompositionMode(QPainter::CompositionMode_Source);
+        m.drawImage(QPoint(0, 0), ink);
+        m.end();
+        for (const bool margin : {false, true}) {
+            // Its own copy: rows of glyph data are padded to four bytes, as QImage's are.
+            const QImage part =
+                alpha.copy(0, 0, ink.width() + (margin ? kGlyphMargin : 0), ink.height());
+            const xcb_render_glyphinfo_t info{
+                uint16_t(part.width()), uint16_t(part.height()), 0, 0, 0, 0};
+            const std::uint32_t id = glyphId(unused, margin);
+            xcb_render_add_glyphs(m_c, m_glyphSet, 1, &id, &info, uint32_t(part.sizeInBytes()),
+                                  part.constBits());
         }
         return unused;
     }
@@ -437,7 +469,7 @@ private:
         }
     }
 
-    // Draws into the window what one step changed: for each sprite that moved, one image or copy
+    // Draws into the window what one step changed: for each sprite that moved, one glyph or copy
     // (and a fill where it was, unless its margin clears that). A sprite that comes near another
     // is composed with everything beneath it in the program and put as an image, so the window
     // always shows exactly what paint() draws. Runs every few milliseconds: two passes over the
@@ -449,13 +481,13 @@ private:
                 if (m_pix[k].stale)
                     upload(k);
         }
-        const bool grey = m_windowPicture && m_black; // its shapes are held
+        const bool render = m_windowPicture && m_black;
         // Where each sprite was and what the step writes for it: the ink of one that stayed; for
         // one that moved, where it was (unless its margin clears that, single) and where it is.
         struct Moved {
             std::uint8_t k;
-            bool grey;           // put as one of its shape's images
-            std::uint8_t margin; // of the image: as far as it moved when single
+            bool glyph;
+            bool margin; // its glyph's: when single
         };
         std::array<Moved, kMaxSprites> moved;
         int movedCount = 0;
@@ -484,17 +516,18 @@ private:
                 continue;
             }
             const int dx = was.left() - now.left();
-            const bool asGrey = grey && m_pix[k].shape >= 0;
-            const bool single = dx > 0 && dx <= (asGrey ? kGlyphMargin : kMargin);
+            const bool glyph = render && m_pix[k].shape >= 0;
+            const bool single = dx > 0 && dx <= (glyph ? kGlyphMargin : kMargin);
             if (single) {
-                w.r[0] = QRect(now.topLeft(), QPoint(now.right() + dx, now.bottom()));
+                w.r[0] = QRect(now.topLeft(),
+                               QPoint(now.right() + (glyph ? kGlyphMargin : dx), now.bottom()));
                 w.n = 1;
             } else {
                 w.r[0] = was;
                 w.r[1] = now;
                 w.n = 2;
             }
-            moved[movedCount++] = {std::uint8_t(k), asGrey, std::uint8_t(single ? dx : 0)};
+            moved[movedCount++] = {std::uint8_t(k), glyph, single};
         }
         if (!movedCount)
             return;
@@ -502,11 +535,11 @@ private:
             findNeighbours();
 
         // What each moved sprite takes: composed where its writes meet a neighbour's, else a fill
-        // where it was (unless single) and an image or a copy where it is.
+        // where it was (unless single) and a glyph or a copy where it is.
         std::array<xcb_rectangle_t, kMaxSprites> fills;
         std::array<std::uint8_t, kMaxSprites> composed, copies;
-        std::array<std::uint8_t, kMaxSprites> greys;
-        int fillCount = 0, composedCount = 0, copyCount = 0, greyCount = 0;
+        std::array<Glyph, kMaxSprites> glyphs;
+        int fillCount = 0, composedCount = 0, copyCount = 0, glyphCount = 0;
         for (int i = 0; i < movedCount; ++i) {
             const int k = moved[i].k;
             const Rects& w = m_writes[k];
@@ -522,22 +555,15 @@ private:
                 fills[fillCount++] = {int16_t(r.x() + m_origin.x()), int16_t(r.y() + m_origin.y()),
                                       uint16_t(r.width()), uint16_t(r.height())};
             }
-            if (moved[i].grey)
-                greys[greyCount++] = std::uint8_t(i);
+            if (moved[i].glyph)
+                glyphs[glyphCount++] = {w.r[w.n - 1], glyphId(m_pix[k].shape, moved[i].margin)};
             else
                 copies[copyCount++] = std::uint8_t(k);
         }
         if (fillCount)
             xcb_poly_fill_rectangle(m_c, m_window, m_gcWindow, uint32_t(fillCount), fills.data());
-        for (int i = 0; i < greyCount; ++i) {
-            const Moved& m = moved[greys[i]];
-            const QImage& image = m_shapes[std::size_t(m_pix[m.k].shape)].over[m.margin];
-            const QPoint at = m_writes[m.k].r[m_writes[m.k].n - 1].topLeft() + m_origin;
-            xcb_put_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, m_gcWindow,
-                          uint16_t(image.width()), uint16_t(image.height()), int16_t(at.x()),
-                          int16_t(at.y()), 0, m_depth, uint32_t(image.sizeInBytes()),
-                          image.constBits());
-        }
+        if (glyphCount)
+            drawGlyphs(glyphs, glyphCount);
         for (int i = 0; i < copyCount; ++i) {
             const int k = copies[i];
             const QRect& r = m_writes[k].r[m_writes[k].n - 1];
@@ -552,6 +578,68 @@ private:
                 compose(w.r[n]);
         }
         xcb_flush(m_c);
+    }
+
+    // A glyph to draw: where it writes in the surface, and which of the sprite's it is.
+    struct Glyph {
+        QRect box;
+        std::uint32_t id;
+    };
+    // The glyphs of a step (count of them), in one request per group. The X server
+    // counts a glyph request as drawing over the box around all its glyphs; where that box holds
+    // a cursor drawn by the server (a virtual or remote X server), it takes the cursor down and
+    // puts it back each time, which costs more than the glyphs. So glyphs apart from the pointer
+    // go in groups whose boxes miss it: above, below, left and right of it, split by rows first
+    // or by columns first, whichever makes fewer requests (each costs the server more than a few
+    // glyphs).
+    void drawGlyphs(const std::array<Glyph, kMaxSprites>& glyphs, int count) {
+        enum Group { Hit, Above, Below, Left, Right, Groups };
+        std::array<std::uint8_t, kMaxSprites> byRows, byColumns;
+        unsigned rowGroups = 0, columnGroups = 0; // a bit per group used
+        if (m_pointer) {
+            const QRect cursor = m_cursorBox.translated(*m_pointer);
+            for (int i = 0; i < count; ++i) {
+                const QRect& box = glyphs[i].box;
+                const bool above = box.bottom() < cursor.top();
+                const bool below = box.top() > cursor.bottom();
+                const bool left = box.right() < cursor.left();
+                const bool right = box.left() > cursor.right();
+                const bool hit = !above && !below && !left && !right;
+                byRows[i] = hit ? Hit : above ? Above : below ? Below : left ? Left : Right;
+                byColumns[i] = hit ? Hit : left ? Left : right ? Right : above ? Above : Below;
+                rowGroups |= 1u << byRows[i];
+                columnGroups |= 1u << byColumns[i];
+            }
+        } else {
+            // No cursor in the surface: one group.
+            std::fill_n(byRows.begin(), count, std::uint8_t(Below));
+            rowGroups = 1u << Below;
+            columnGroups = rowGroups;
+        }
+        const auto& group =
+            std::popcount(columnGroups) < std::popcount(rowGroups) ? byColumns : byRows;
+        // The elements group after group, each group's pen starting at the window's origin.
+        std::array<int, Groups + 1> start{};
+        for (int i = 0; i < count; ++i)
+            ++start[group[i] + 1];
+        for (int g = 0; g < Groups; ++g)
+            start[g + 1] += start[g];
+        std::array<int, Groups> end;
+        std::copy(start.begin(), start.end() - 1, end.begin());
+        std::array<QPoint, Groups> pens{};
+        std::array<GlyphElement, kMaxSprites> elements;
+        for (int i = 0; i < count; ++i) {
+            const int g = group[i];
+            const QPoint at = glyphs[i].box.topLeft() + m_origin;
+            elements[end[g]++].set(at - pens[g], glyphs[i].id);
+            pens[g] = at;
+        }
+        for (int g = 0; g < Groups; ++g)
+            if (end[g] > start[g])
+                xcb_render_composite_glyphs_32(
+                    m_c, XCB_RENDER_PICT_OP_SRC, m_white, m_windowPicture, 0, m_glyphSet, 0, 0,
+                    uint32_t((end[g] - start[g]) * sizeof(GlyphElement)),
+                    reinterpret_cast<const std::uint8_t*>(elements.data() + start[g]));
     }
 
     // Draws region of the window afresh: the background, then each glyph over it; a sprite whose
@@ -585,7 +673,7 @@ private:
                 continue;
             }
             const QPoint at = ink.topLeft() + m_origin;
-            elements[count++].set(at - pen, glyphId(m_pix[k].shape));
+            elements[count++].set(at - pen, glyphId(m_pix[k].shape, false));
             pen = at;
         }
         if (count) {
@@ -633,6 +721,10 @@ private:
     xcb_render_glyphset_t m_glyphSet = 0;
     xcb_render_picture_t m_white = 0;
     xcb_render_picture_t m_windowPicture = 0;
+    std::optional<QPoint> m_pointer; // in the surface, while it is there
+    // Where the cursor's image lies around the pointer; any cursor of up to 32 pixels square
+    // unless the server says.
+    QRect m_cursorBox{-32, -32, 64, 64};
     std::uint32_t m_pixel = 0;
     const bool m_black = m_background.rgb() == 0xFF000000u;
     bool m_onScreen = false; // the layer draws the window's paint events
