@@ -171,6 +171,33 @@ protected:
     void paintEvent(QPaintEvent* event) override { layer->paint(event->region()); }
 };
 
+// A window drawn by a sprite layer alone, as the star field is.
+class SpriteWindow : public QWidget {
+public:
+    SpriteWindow()
+        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint),
+          layer(platform::windowSystem().spriteLayer(this, Qt::black)) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    std::unique_ptr<platform::window::SpriteLayer> layer;
+
+protected:
+    void paintEvent(QPaintEvent* event) override { layer->paintSurface(event->region()); }
+    QPaintEngine* paintEngine() const override { return nullptr; }
+};
+
+// A white dot with soft edges, as the star field's are, of diameter d.
+QPixmap softDot(qreal d) {
+    QPixmap dot(int(d) + 3, int(d) + 3);
+    dot.fill(Qt::transparent);
+    QPainter p(&dot);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(0.7, 0.9, d, d));
+    return dot;
+}
+
 } // namespace
 
 class TestCoverSteps : public QObject {
@@ -266,6 +293,65 @@ private slots:
                 files = openFiles();
             if (round > 3)
                 QCOMPARE(openFiles(), files);
+        }
+    }
+
+    // Dots of one picture and of two, on one row and on rows that partly share pixels, moving at
+    // speeds from one pixel a step to more than any glyph's margin, a faster one catching a
+    // slower one up from either side and passing it, and leaving at the left edge to come back
+    // at the right: every step shows what drawing them afresh shows.
+    void dotsSideBySideMatchAFreshDrawing_data() {
+        QTest::addColumn<bool>("twoPictures");
+        QTest::newRow("one picture") << false;
+        QTest::newRow("two pictures") << true;
+    }
+    void dotsSideBySideMatchAFreshDrawing() {
+        QFETCH(bool, twoPictures);
+        if (!readBack())
+            QSKIP("the window's pixels are read back from the X server or Qt's own screen");
+        struct Dot {
+            QPoint at;
+            int speed;
+        };
+        // In the order they are drawn: a slow dot's margin reaches the one just to its right,
+        // drawn before it or after it.
+        std::vector<Dot> dots{{{60, 40}, 5}, {{48, 40}, 1}, {{80, 40}, 2},   {{88, 40}, 6},
+                              {{20, 43}, 9}, {{30, 37}, 3}, {{150, 40}, 12}, {{130, 41}, 1}};
+        const QPixmap small = softDot(4.3), large = softDot(5.6);
+        SpriteWindow w;
+        w.setGeometry(0, 0, 200, 80);
+        w.layer->setCount(int(dots.size()));
+        for (std::size_t k = 0; k < dots.size(); ++k) {
+            w.layer->setPicture(int(k), twoPictures && k % 2 ? large : small);
+            w.layer->move(int(k), dots[k].at);
+        }
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w, kPatience));
+        const auto fresh = [&] {
+            QImage image(w.size(), QImage::Format_RGB32);
+            image.fill(Qt::black);
+            QPainter p(&image);
+            for (std::size_t k = 0; k < dots.size(); ++k)
+                p.drawPixmap(dots[k].at, twoPictures && k % 2 ? large : small);
+            return image;
+        };
+        for (int step = 0; step <= 60; ++step) {
+            if (step) {
+                for (std::size_t k = 0; k < dots.size(); ++k) {
+                    dots[k].at.rx() -= dots[k].speed;
+                    if (dots[k].at.x() < -8)
+                        dots[k].at.setX(w.width() - 4);
+                    w.layer->move(int(k), dots[k].at);
+                }
+                w.layer->commit();
+                QCoreApplication::processEvents();
+            }
+            const QImage expected = fresh();
+            const QImage image = shown(w, expected);
+            QVERIFY2(
+                image == expected,
+                qPrintable(
+                    QStringLiteral("step %1, %2").arg(step).arg(firstDifference(image, expected))));
         }
     }
 

@@ -29,8 +29,11 @@ namespace {
 // up to this many pixels is cleared behind and drawn anew by one copy.
 constexpr int kMargin = 16;
 // The same for glyphs: as far as the fastest dot moves in a step at 96 dots per inch. A glyph
-// writes its whole margin, so each sprite has one glyph per margin width, 0 to this, and a step
-// writes no more than the sprite moved.
+// writes its whole margin, clearing where the sprite was however far it moved. Each picture has
+// two glyphs, with this margin and with none (a sprite that jumped), shared by every sprite that
+// shows the same picture: the server then looks up and reads each glyph once for all the sprites
+// that show it, and those look-ups, missing its caches after the pause between steps, are most of
+// what a step costs it.
 constexpr int kGlyphMargin = 8;
 
 // One element of a glyph-drawing request: the pen moves by dx, dy, then one glyph is drawn.
@@ -51,10 +54,8 @@ struct GlyphElement {
 };
 static_assert(sizeof(GlyphElement) == 12);
 
-// Sprite k's glyph with a transparent margin of margin pixels on its right.
-std::uint32_t glyphId(int k, int margin) {
-    return std::uint32_t(k * (kGlyphMargin + 1) + margin + 1);
-}
+// The glyph of picture shape, with its margin or without.
+std::uint32_t glyphId(int shape, bool margin) { return std::uint32_t(shape * 2 + margin + 1); }
 
 // Whether two rectangles that are not empty share a pixel; QRect's own is not inlined, and
 // steps ask often.
@@ -188,7 +189,12 @@ private:
         QSize size;
         bool stale = true;
         bool glyph = false; // drawn as a glyph of its alpha
-        bool glyphAdded = false;
+        int shape = -1;     // its glyphs' picture in m_shapes, once added
+    };
+    // A picture held as glyphs: its ink's alpha, and how many sprites show it.
+    struct Shape {
+        QImage alpha;
+        int users = 0;
     };
 
     void forgetDrawn() {
@@ -375,6 +381,9 @@ private:
         Pix& pix = m_pix[k];
         pix.stale = false;
         const Sprite& s = m_sprites[k];
+        if (pix.shape >= 0)
+            --m_shapes[std::size_t(pix.shape)].users;
+        pix.shape = -1;
         const QSize size = s.ink.isEmpty() ? QSize() : s.ink.size() + QSize(kMargin, 0);
         if (size != pix.size && pix.id) {
             xcb_free_pixmap(m_c, pix.id);
@@ -388,35 +397,62 @@ private:
             xcb_create_pixmap(m_c, m_depth, pix.id, m_window, uint16_t(size.width()),
                               uint16_t(size.height()));
         }
-        if (pix.glyph && m_windowPicture) {
-            std::array<std::uint32_t, kGlyphMargin + 1> ids;
-            for (int m = 0; m <= kGlyphMargin; ++m)
-                ids[m] = glyphId(k, m);
-            if (pix.glyphAdded)
-                xcb_render_free_glyphs(m_c, m_glyphSet, uint32_t(ids.size()), ids.data());
-            // Drawn by replacing what is beneath: the margin, transparent, clears behind it.
-            QImage alpha(s.ink.size() + QSize(kGlyphMargin, 0), QImage::Format_Alpha8);
-            alpha.fill(0);
-            QPainter a(&alpha);
-            a.setCompositionMode(QPainter::CompositionMode_Source);
-            a.drawImage(QPoint(0, 0), s.picture.toImage(), s.ink);
-            a.end();
-            for (int m = 0; m <= kGlyphMargin; ++m) {
-                // Its own copy: rows of glyph data are padded to four bytes, as QImage's are.
-                const QImage part = alpha.copy(0, 0, s.ink.width() + m, s.ink.height());
-                const xcb_render_glyphinfo_t info{
-                    uint16_t(part.width()), uint16_t(part.height()), 0, 0, 0, 0};
-                xcb_render_add_glyphs(m_c, m_glyphSet, 1, &ids[m], &info,
-                                      uint32_t(part.sizeInBytes()), part.constBits());
-            }
-            pix.glyphAdded = true;
-        }
+        if (pix.glyph && m_windowPicture)
+            pix.shape = shapeOf(s);
         QImage image(size, QImage::Format_RGB32);
         image.fill(m_background);
         QPainter p(&image);
         p.drawPixmap(QPoint(0, 0), s.picture, s.ink);
         p.end();
         putImage(pix.id, m_gcPixmap, image, 0, 0);
+    }
+
+    // The shape that holds sprite s's ink as glyphs: one that holds the same alpha, else one
+    // added, in the place of one that no sprite shows any longer where there is one.
+    int shapeOf(const Sprite& s) {
+        QImage ink(s.ink.size(), QImage::Format_Alpha8);
+        ink.fill(0);
+        QPainter a(&ink);
+        a.setCompositionMode(QPainter::CompositionMode_Source);
+        a.drawImage(QPoint(0, 0), s.picture.toImage(), s.ink);
+        a.end();
+        int unused = -1;
+        for (std::size_t i = 0; i < m_shapes.size(); ++i) {
+            if (m_shapes[i].alpha == ink) {
+                ++m_shapes[i].users;
+                return int(i);
+            }
+            if (!m_shapes[i].users && unused < 0)
+                unused = int(i);
+        }
+        if (unused >= 0) {
+            const std::uint32_t ids[] = {glyphId(unused, false), glyphId(unused, true)};
+            xcb_render_free_glyphs(m_c, m_glyphSet, 2, ids);
+        } else {
+            unused = int(m_shapes.size());
+            m_shapes.emplace_back();
+        }
+        Shape& shape = m_shapes[std::size_t(unused)];
+        shape.alpha = ink;
+        shape.users = 1;
+        // Drawn by replacing what is beneath: the margin, transparent, clears behind it.
+        QImage alpha(ink.size() + QSize(kGlyphMargin, 0), QImage::Format_Alpha8);
+        alpha.fill(0);
+        QPainter m(&alpha);
+        m.setCompositionMode(QPainter::CompositionMode_Source);
+        m.drawImage(QPoint(0, 0), ink);
+        m.end();
+        for (const bool margin : {false, true}) {
+            // Its own copy: rows of glyph data are padded to four bytes, as QImage's are.
+            const QImage part =
+                alpha.copy(0, 0, ink.width() + (margin ? kGlyphMargin : 0), ink.height());
+            const xcb_render_glyphinfo_t info{
+                uint16_t(part.width()), uint16_t(part.height()), 0, 0, 0, 0};
+            const std::uint32_t id = glyphId(unused, margin);
+            xcb_render_add_glyphs(m_c, m_glyphSet, 1, &id, &info, uint32_t(part.sizeInBytes()),
+                                  part.constBits());
+        }
+        return unused;
     }
 
     // Which sprites share rows of pixels; only they can meet while they move sideways.
@@ -451,7 +487,7 @@ private:
         struct Moved {
             std::uint8_t k;
             bool glyph;
-            std::uint8_t margin; // of its glyph: as far as it moved when single
+            bool margin; // its glyph's: when single
         };
         std::array<Moved, kMaxSprites> moved;
         int movedCount = 0;
@@ -480,17 +516,18 @@ private:
                 continue;
             }
             const int dx = was.left() - now.left();
-            const bool glyph = render && m_pix[k].glyph;
+            const bool glyph = render && m_pix[k].shape >= 0;
             const bool single = dx > 0 && dx <= (glyph ? kGlyphMargin : kMargin);
             if (single) {
-                w.r[0] = QRect(now.topLeft(), QPoint(now.right() + dx, now.bottom()));
+                w.r[0] = QRect(now.topLeft(),
+                               QPoint(now.right() + (glyph ? kGlyphMargin : dx), now.bottom()));
                 w.n = 1;
             } else {
                 w.r[0] = was;
                 w.r[1] = now;
                 w.n = 2;
             }
-            moved[movedCount++] = {std::uint8_t(k), glyph, std::uint8_t(single ? dx : 0)};
+            moved[movedCount++] = {std::uint8_t(k), glyph, single};
         }
         if (!movedCount)
             return;
@@ -519,7 +556,7 @@ private:
                                       uint16_t(r.width()), uint16_t(r.height())};
             }
             if (moved[i].glyph)
-                glyphs[glyphCount++] = {w.r[w.n - 1], glyphId(k, moved[i].margin)};
+                glyphs[glyphCount++] = {w.r[w.n - 1], glyphId(m_pix[k].shape, moved[i].margin)};
             else
                 copies[copyCount++] = std::uint8_t(k);
         }
@@ -636,7 +673,7 @@ private:
                 continue;
             }
             const QPoint at = ink.topLeft() + m_origin;
-            elements[count++].set(at - pen, glyphId(k, 0));
+            elements[count++].set(at - pen, glyphId(m_pix[k].shape, false));
             pen = at;
         }
         if (count) {
@@ -671,7 +708,7 @@ private:
 
     // A glyph puts white at its alpha in place of what is beneath: what the toolkit's blending
     // gives over black, and only there.
-    bool asGlyph(int k) const { return m_windowPicture && m_pix[k].glyph && m_black; }
+    bool asGlyph(int k) const { return m_windowPicture && m_pix[k].shape >= 0 && m_black; }
 
     xcb_connection_t* m_c;
     State m_state = State::Unknown;
@@ -695,6 +732,7 @@ private:
     QPoint m_origin{-1, -1}; // the surface's top-left corner in its window
     QRect m_clip;
     std::array<Pix, kMaxSprites> m_pix;
+    std::vector<Shape> m_shapes;
     // A step's own: what the step writes for each sprite (where a moved one was, unless its
     // margin clears that, and where it is; the others' ink).
     std::array<Rects, kMaxSprites> m_writes;
