@@ -1026,7 +1026,7 @@ private:
             const int times = (before == m_shownWrong.end() ? 0 : before->second) + 1;
             wrong[id] = times;
             if (times == 1)
-                drawAgain(id, r.size());
+                redraw(id, QRect(QPoint(), r.size()));
             else if (times == 2)
                 mapAgain(id, r);
         }
@@ -1059,16 +1059,6 @@ private:
                                    geo->height + 2 * geo->border_width);
         }
         return rects;
-    }
-
-    // The whole window copied onto itself: its pixels stay, the compositor hears them changed.
-    void drawAgain(xcb_window_t window, const QSize& size) {
-        const xcb_gcontext_t gc = xcb_generate_id(m_c);
-        const std::uint32_t noExposures = 0;
-        xcb_create_gc(m_c, gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-        xcb_copy_area(m_c, window, window, gc, 0, 0, 0, 0, std::uint16_t(size.width()),
-                      std::uint16_t(size.height()));
-        xcb_free_gc(m_c, gc);
     }
 
     // Mutter draws override-redirect windows in the order they were mapped, whatever their
