@@ -703,19 +703,9 @@ if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
             END {exit !(x <= x0 && x + w + 2 * b >= x0 + 1920 && y <= 0 && y + h + 2 * b >= 1080)}'
     }
     # Where a compositor runs the screenshots tell little: the stacking order is looked at too.
-    # The child of the root that holds the window (its frame).
-    top_level() {
-        local w=$1 parent
-        while parent=$(xwininfo -children -id "$w" | awk '/Parent window id/ {print $4}') &&
-            [ -n "$parent" ] && [ "$parent" != "$root_id" ]; do
-            w=$parent
-        done
-        echo "$w"
-    }
-    root_id=$(xwininfo -root | awk '/Window id/ {print $4}')
     beneath_covers() { # the window's frame lies below every cover
         local frame
-        frame=$(printf '0x%x' "$(top_level "$1")")
+        frame=$(printf '0x%x' "$(frame_of "$1")")
         xwininfo -root -children | awk -v f="$frame" -v covers="$(for c in $(xdotool search --onlyvisible --name '^Form1$'); do
             printf '0x%x ' "$c"; done)" 'BEGIN {n = split(covers, c, " "); for (i = 1; i <= n; i++) cover[c[i]] = 1}
             /^ +0x/ && !done {if ($1 in cover) seen++; if ($1 == f) {ok = seen == n && n >= 2; done = 1}}
@@ -729,7 +719,7 @@ if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
             fail "$wm did not put the window over $2 after $3: $(xwininfo -id "$1" | grep -E 'upper-left|Width|Height|Border' | tr -s ' \n' ' ')"
         check_covered "$blue" "$3"
         until_true 20 beneath_covers "$1" ||
-            fail "the window's frame $(top_level "$1") is not beneath the covers after $3: $(xwininfo -root -children | grep -E '^ +0x' | head -n 6)"
+            fail "the window's frame $(frame_of "$1") is not beneath the covers after $3: $(xwininfo -root -children | grep -E '^ +0x' | head -n 6)"
     }
     gone_pid() { ! kill -0 "$1" 2>/dev/null; }
     start 0
