@@ -119,7 +119,9 @@ gnome-shell)
     DBUS_SYSTEM_BUS_ADDRESS=$(head -1 "$work/system-bus") gnome-shell --x11 --replace >"$work/wm.log" 2>&1 &
     pids+=($!)
     until_true 60 wm_running || fail "gnome-shell did not start: $(tail -5 "$work/wm.log")"
-    # It opens its overview at start: a user closes it before anything else.
+    # It opens its overview once started: a user closes it before anything else.
+    started() { grep -q 'GNOME Shell started' "$work/wm.log"; }
+    until_true 60 started || fail "gnome-shell did not finish starting: $(tail -5 "$work/wm.log")"
     overview() { gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell \
         -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive 2>/dev/null; }
     no_overview() {
@@ -130,6 +132,7 @@ gnome-shell)
     }
     until_true 60 no_overview || fail "gnome-shell's overview did not close: $(tail -5 "$work/wm.log")"
     export XDG_CURRENT_DESKTOP=GNOME
+    panel=yes # its top bar
     ;;
 mutter) # as a window and compositing manager on this X server, not a Wayland compositor
     mutter --x11 --replace >"$work/wm.log" 2>&1 &
@@ -368,7 +371,8 @@ echo "one cover on each monitor"
 # from outside, the covers left as they are: they must be shown again.
 if [ "$wm" = mutter ] || [ "$wm" = gnome-shell ]; then
     if [ -x "$smudge" ]; then
-        took=$("$covered" "$blue" 1000 20000 1920x1080+0+0 1920x1080+1920+0 -- \
+        # Above the band, where a panel's strip brings it into view.
+        took=$("$covered" "$blue" 1000 20000 "1920x${top}+0+0" 1920x1080+1920+0 -- \
             "$smudge" 0 0 3840 1080 FF0000) || {
             shot
             keep "mutter's output painted over"
