@@ -722,11 +722,20 @@ fi
 # message tray (Super+V) lie above them with the shell's grab of the keyboard, so Esc closes them
 # and the next Esc ends the program.
 if [ "$wm" = gnome-shell ]; then
+    # The shell's notification service runs on gjs.
+    notifications() { gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+        -m org.freedesktop.DBus.NameHasOwner org.freedesktop.Notifications | grep -q true; }
     start 0
-    wm_command "a notification" gdbus call --session -d org.freedesktop.Notifications \
-        -o /org/freedesktop/Notifications -m org.freedesktop.Notifications.Notify \
-        e2e 0 '' 'A notification' 'over the cover' '[]' '{}' 5000
-    ends_with_esc "a notification"
+    if until_true 20 notifications; then
+        wm_command "a notification" sh -c 'gdbus call --session -d org.freedesktop.Notifications \
+            -o /org/freedesktop/Notifications -m org.freedesktop.Notifications.Notify \
+            e2e 0 "" "A notification" "over the cover" "[]" "{}" 5000 >"$1"' sh "$work/notified"
+        grep -q uint32 "$work/notified" || fail "the shell took no notification: $(cat "$work/notified")"
+        ends_with_esc "a notification"
+    else
+        echo "  (no notifications: the shell's service for them needs gjs, which scripts/setup installs)"
+        ends_with_esc "the shell without notifications"
+    fi
     uncovered() { ! covered_by "$blue" 2>/dev/null; }
     for key in alt+F2 super+v; do
         start 0
