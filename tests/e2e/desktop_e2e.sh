@@ -534,17 +534,19 @@ ends_with_esc "a message box"
 case $wm in openbox | metacity | mutter | gnome-shell | kwin_x11) gtk_wm=yes ;; *) gtk_wm=no ;; esac
 if [ "$gtk_wm" = yes ] && compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so" >/dev/null; then
     export XDG_CURRENT_DESKTOP=GNOME
-    gtk_dialog() { # the one window of the program that is no Qt window (it names no class of Qt's)
+    # The one window of the program besides the covers that belongs to a cover (the menu it was
+    # asked from may still be in view a moment).
+    gtk_dialog() {
         xdotool search --all --onlyvisible --pid "$app_pid" | while read -r w; do
-            xprop -id "$w" WM_NAME | grep -q '"Form1"' || echo "$w"; done | head -1
+            xprop -id "$w" WM_NAME | grep -q '"Form1"' || ! transient_for_a_cover "$w" || echo "$w"
+        done | head -1
     }
+    gtk_up() { [ -n "$(gtk_dialog)" ]; }
     start 0
     menu_at 900 500
     xdotool key g
-    until_true 20 sh -c "xdotool search --all --onlyvisible --pid $app_pid | wc -l | grep -qv '^2\$'" ||
-        { shot; fail "no GTK file chooser"; }
+    until_true 20 gtk_up || { shot; fail "no GTK file chooser that belongs to a cover"; }
     dialog=$(gtk_dialog)
-    transient_for_a_cover "$dialog" || fail "the GTK file chooser belongs to no cover"
     dialog_focused() { [ "$(xdotool getwindowfocus)" = "$dialog" ]; }
     until_true 20 dialog_focused || { shot; fail "the GTK file chooser did not take the focus"; }
     check_seen "$dialog" "the GTK file chooser"
@@ -565,8 +567,7 @@ if [ "$gtk_wm" = yes ] && compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libq
     start 0
     menu_at 900 500
     xdotool key g
-    until_true 20 sh -c "xdotool search --all --onlyvisible --pid $app_pid | wc -l | grep -qv '^2\$'" ||
-        { shot; fail "no GTK file chooser"; }
+    until_true 20 gtk_up || { shot; fail "no GTK file chooser that belongs to a cover"; }
     dialog=$(gtk_dialog)
     until_true 20 dialog_focused || { shot; fail "the GTK file chooser did not take the focus"; }
     xdotool key Escape # cancels the chooser only
