@@ -723,6 +723,12 @@ fi
 # message tray (Super+V) lie above them with the shell's grab of the keyboard, so Esc closes them
 # and the next Esc ends the program.
 if [ "$wm" = gnome-shell ]; then
+    # Started while the overview is open (a window that maps does not close it): it is closed.
+    xdotool key super
+    overview_open() { overview | grep -q true; }
+    until_true 20 overview_open || fail "the Super key opened no overview"
+    start 0
+    ends_with_esc "a start over the overview"
     # The shell's notification service runs on gjs.
     notifications() { gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
         -m org.freedesktop.DBus.NameHasOwner org.freedesktop.Notifications | grep -q true; }
