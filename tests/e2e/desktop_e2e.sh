@@ -9,7 +9,10 @@
 # A screen locker's full-screen window stays above the cover. Screenshots of every case stay
 # in $PAVONEL_E2E_SHOTS when that is set. Exits 77 (skipped) where a tool or the window manager
 # is missing.
-#   desktop_e2e.sh <pavonel binary> <x11popup binary> none|openbox|icewm|fluxbox|xfwm4|metacity|mutter|kwin_x11|i3
+#   desktop_e2e.sh <pavonel binary> <x11popup binary> none|openbox|icewm|fluxbox|xfwm4|metacity|mutter|gnome-shell|kwin_x11|i3
+# Under gnome-shell the program runs as in a GNOME session (XDG_CURRENT_DESKTOP=GNOME, GTK's file
+# chooser where qt6-gtk-platformtheme is installed), and the shell's own keys are tried too: the
+# overview, its application view, the run dialog, the message tray, a notification.
 # (x11covered and x11smudge beside x11popup)
 set -uo pipefail
 export LC_ALL=C.UTF-8 # window names are Japanese
@@ -21,7 +24,7 @@ smudge=$(dirname "$popup")/x11smudge
 # Some window managers (and their panels) keep their settings behind a session bus, and kwin
 # its key bindings (a service the bus starts: without it Alt+F4 and every other key of kwin's
 # is dead): the script runs again inside a bus of its own, never the user's.
-case $wm in xfwm4 | metacity | mutter | kwin_x11)
+case $wm in xfwm4 | metacity | mutter | gnome-shell | kwin_x11)
     if [ -z "${PAVONEL_E2E_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
         PAVONEL_E2E_BUS=1 exec dbus-run-session -- "$0" "$@"
     fi
@@ -105,6 +108,31 @@ xfwm4)
         pids+=($!)
         panel=yes
     fi
+    ;;
+gnome-shell)
+    # It gives up at start without a system bus where systemd's seats are announced: one of its
+    # own stands in (without logind, accounts or network managers on it, which it does without).
+    dbus-daemon --session --nofork --print-address=3 3>"$work/system-bus" 2>/dev/null &
+    pids+=($!)
+    system_bus() { grep -q . "$work/system-bus"; }
+    until_true 20 system_bus || fail "no bus to stand in for the system bus"
+    DBUS_SYSTEM_BUS_ADDRESS=$(head -1 "$work/system-bus") gnome-shell --x11 --replace >"$work/wm.log" 2>&1 &
+    pids+=($!)
+    until_true 60 wm_running || fail "gnome-shell did not start: $(tail -5 "$work/wm.log")"
+    # It opens its overview once started: a user closes it before anything else.
+    started() { grep -q 'GNOME Shell started' "$work/wm.log"; }
+    until_true 60 started || fail "gnome-shell did not finish starting: $(tail -5 "$work/wm.log")"
+    overview() { gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell \
+        -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive 2>/dev/null; }
+    no_overview() {
+        overview | grep -q false && return 0
+        gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell \
+            -m org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null 2>&1
+        return 1
+    }
+    until_true 60 no_overview || fail "gnome-shell's overview did not close: $(tail -5 "$work/wm.log")"
+    export XDG_CURRENT_DESKTOP=GNOME
+    panel=yes # its top bar
     ;;
 mutter) # as a window and compositing manager on this X server, not a Wayland compositor
     mutter --x11 --replace >"$work/wm.log" 2>&1 &
@@ -341,9 +369,10 @@ echo "one cover on each monitor"
 # Mutter once went on showing its own background over the covers for good, with every core
 # busy, while they stood mapped on top holding their picture. Here what it shows is painted over
 # from outside, the covers left as they are: they must be shown again.
-if [ "$wm" = mutter ]; then
+if [ "$wm" = mutter ] || [ "$wm" = gnome-shell ]; then
     if [ -x "$smudge" ]; then
-        took=$("$covered" "$blue" 1000 20000 1920x1080+0+0 1920x1080+1920+0 -- \
+        # Above the band, where a panel's strip brings it into view.
+        took=$("$covered" "$blue" 1000 20000 "1920x${top}+0+0" 1920x1080+1920+0 -- \
             "$smudge" 0 0 3840 1080 FF0000) || {
             shot
             keep "mutter's output painted over"
@@ -450,7 +479,9 @@ done
 about_gone || fail "the close box did not close the about box"
 ends_with_esc "the about box closed by its close box"
 
-# The picture dialog cancelled, then accepted with a picture, then with a file that is none.
+# The picture dialog cancelled, then accepted with a picture, then with a file that is none: Qt's
+# own (GTK's follows).
+[ "$wm" = gnome-shell ] && unset XDG_CURRENT_DESKTOP
 dialog_up() { [ -n "$(xdotool search --all --onlyvisible --pid "$app_pid" --class pavonel | while read -r w; do
     xprop -id "$w" WM_NAME | grep -v '"Form1"'; done)" ]; }
 open_dialog() {
@@ -500,20 +531,22 @@ ends_with_esc "a message box"
 
 # GTK's file chooser, which Qt's GTK platform theme puts up in a GNOME, Xfce or MATE session: the
 # focus stays with it, so that Ctrl+L, the whole typed path and Esc reach it.
-case $wm in openbox | metacity | mutter | kwin_x11) gtk_wm=yes ;; *) gtk_wm=no ;; esac
+case $wm in openbox | metacity | mutter | gnome-shell | kwin_x11) gtk_wm=yes ;; *) gtk_wm=no ;; esac
 if [ "$gtk_wm" = yes ] && compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so" >/dev/null; then
     export XDG_CURRENT_DESKTOP=GNOME
-    gtk_dialog() { # the one window of the program that is no Qt window (it names no class of Qt's)
+    # The one window of the program besides the covers that belongs to a cover (the menu it was
+    # asked from may still be in view a moment).
+    gtk_dialog() {
         xdotool search --all --onlyvisible --pid "$app_pid" | while read -r w; do
-            xprop -id "$w" WM_NAME | grep -q '"Form1"' || echo "$w"; done | head -1
+            xprop -id "$w" WM_NAME | grep -q '"Form1"' || ! transient_for_a_cover "$w" || echo "$w"
+        done | head -1
     }
+    gtk_up() { [ -n "$(gtk_dialog)" ]; }
     start 0
     menu_at 900 500
     xdotool key g
-    until_true 20 sh -c "xdotool search --all --onlyvisible --pid $app_pid | wc -l | grep -qv '^2\$'" ||
-        { shot; fail "no GTK file chooser"; }
+    until_true 20 gtk_up || { shot; fail "no GTK file chooser that belongs to a cover"; }
     dialog=$(gtk_dialog)
-    transient_for_a_cover "$dialog" || fail "the GTK file chooser belongs to no cover"
     dialog_focused() { [ "$(xdotool getwindowfocus)" = "$dialog" ]; }
     until_true 20 dialog_focused || { shot; fail "the GTK file chooser did not take the focus"; }
     check_seen "$dialog" "the GTK file chooser"
@@ -534,8 +567,7 @@ if [ "$gtk_wm" = yes ] && compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libq
     start 0
     menu_at 900 500
     xdotool key g
-    until_true 20 sh -c "xdotool search --all --onlyvisible --pid $app_pid | wc -l | grep -qv '^2\$'" ||
-        { shot; fail "no GTK file chooser"; }
+    until_true 20 gtk_up || { shot; fail "no GTK file chooser that belongs to a cover"; }
     dialog=$(gtk_dialog)
     until_true 20 dialog_focused || { shot; fail "the GTK file chooser did not take the focus"; }
     xdotool key Escape # cancels the chooser only
@@ -544,7 +576,7 @@ if [ "$gtk_wm" = yes ] && compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libq
     running || fail "Esc in the GTK file chooser ended the program"
     check_covered "$blue" "the GTK file chooser cancelled by Esc"
     ends_with_esc "the GTK file chooser cancelled by Esc"
-    unset XDG_CURRENT_DESKTOP
+    [ "$wm" = gnome-shell ] || unset XDG_CURRENT_DESKTOP
 fi
 
 # Other programs' windows: xmessage, then Alt+Tab to it.
@@ -588,7 +620,7 @@ for kind in override above; do
     until_true 20 popup_raised "$work/popup-$kind.log" 1 || fail "the $kind pop-up did not raise itself"
     check_covered "$blue" "a pop-up ($kind) raised again"
     case $wm in
-    metacity | mutter | kwin_x11) # a compositor runs: no window is ever reported hidden
+    metacity | mutter | gnome-shell | kwin_x11) # a compositor runs: no window is ever reported hidden
         echo "the $kind pop-up is beneath the cover" ;;
     *)
         grep -q 'hidden after' "$work/popup-$kind.log" || fail "the $kind pop-up was never hidden"
@@ -623,6 +655,9 @@ case $wm in
 openbox) next_key=ctrl+alt+Right send_key=shift+alt+Right ;;
 xfwm4) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right extra_keys=(ctrl+F2 alt+F11) ;;
 metacity | mutter) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right extra_keys=(super+Page_Down) menu_key=alt+space ;;
+# The overview (Super, Super+S) and its application view (Super+A) are closed by the program.
+gnome-shell) next_key=super+Page_Down send_key=shift+super+Page_Down menu_key=alt+space
+    extra_keys=(ctrl+alt+Right super+h super+Up super super+s super+a) ;;
 kwin_x11) next_key=ctrl+F2 extra_keys=(super+Page_Down) menu_key=alt+F3 ;;
 i3) next_key=alt+2 send_key=alt+shift+2 extra_keys=(alt+shift+minus) ;;
 icewm) next_key=ctrl+alt+Right ;;
@@ -684,6 +719,51 @@ if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
     [ -n "$app_pid" ] && ends_with_esc "the window manager's own commands"
 fi
 
+# GNOME Shell's own: a notification's banner lies beneath the covers; its run dialog (Alt+F2) and
+# message tray (Super+V) lie above them with the shell's grab of the keyboard, so Esc closes them
+# and the next Esc ends the program.
+if [ "$wm" = gnome-shell ]; then
+    # Started while the overview is open (a window that maps does not close it): it is closed.
+    xdotool key super
+    overview_open() { overview | grep -q true; }
+    until_true 20 overview_open || fail "the Super key opened no overview"
+    start 0
+    ends_with_esc "a start over the overview"
+    # The shell's notification service runs on gjs.
+    notifications() { gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+        -m org.freedesktop.DBus.NameHasOwner org.freedesktop.Notifications | grep -q true; }
+    start 0
+    if until_true 20 notifications; then
+        wm_command "a notification" sh -c 'gdbus call --session -d org.freedesktop.Notifications \
+            -o /org/freedesktop/Notifications -m org.freedesktop.Notifications.Notify \
+            e2e 0 "" "A notification" "over the cover" "[]" "{}" 5000 >"$1"' sh "$work/notified"
+        grep -q uint32 "$work/notified" || fail "the shell took no notification: $(cat "$work/notified")"
+        ends_with_esc "a notification"
+    else
+        echo "  (no notifications: the shell's service for them needs gjs, which scripts/setup installs)"
+        ends_with_esc "the shell without notifications"
+    fi
+    uncovered() { ! covered_by "$blue" 2>/dev/null; }
+    for key in alt+F2 super+v; do
+        start 0
+        xdotool key "$key"
+        if until_true_clock 20 uncovered; then
+            keep "the shell's own ($key)"
+            took=$("$covered" "$blue" 1000 20000 1920x1080+0+0 1920x1080+1920+0 -- xdotool key Escape) || {
+                shot
+                keep "the shell's own ($key) closed"
+                fail "not covered after Esc closed what $key opened: $took"
+            }
+            echo "Esc closes what $key opened: $took"
+            running || fail "the Esc that closed what $key opened ended the program"
+            until_true 20 focus_on_cover || fail "the focus is not on a cover after $key: $(xdotool getwindowfocus getwindowname 2>&1)"
+        else
+            echo "  ($key showed nothing above the covers)"
+        fi
+        ends_with_esc "the shell's own ($key)"
+    done
+fi
+
 # Other programs' windows full screen on either monitor: one that asks for it as it maps (as a
 # video player does), one that the window manager makes full screen later, by wmctrl and by its
 # own key; on i3 also its restart in place with one on each monitor, which makes their frames
@@ -737,7 +817,7 @@ if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
         until_true 20 grep -q '^0x' "$work/full-$at.log" || fail "the full-screen window did not come up on $at"
         full_and_covered "$(head -1 "$work/full-$at.log")" "$at" "another program's window mapped full screen on $at"
         case $wm in
-        metacity | mutter | kwin_x11) ;; # a compositor runs: no window is ever reported hidden
+        metacity | mutter | gnome-shell | kwin_x11) ;; # a compositor runs: no window is ever reported hidden
         *) grep -q 'hidden after' "$work/full-$at.log" || fail "the window mapped full screen on $at was never hidden" ;;
         esac
     done

@@ -2,6 +2,7 @@
 
 #include "platform/drawing/spriteLayer.h"
 #include "platform/windowing/screen.h"
+#include "platform/windowing/x11/shellOverview.h"
 #include "platform/windowing/x11/x11drawing.h"
 #include "platform/windowing/x11/x11pixels.h"
 
@@ -228,6 +229,10 @@ public:
             m_screenCheck.stop();
         else if (!m_screenCheck.isActive() && m_overrideRedirect && underMutter())
             m_screenCheck.start();
+        if (m_covers.empty())
+            m_overview.reset();
+        else if (!m_overview && underMutter() && m_gnomeShell)
+            m_overview = std::make_unique<ShellOverview>();
     }
 
     // The covers are override-redirect windows, as screen savers' are: no window manager moves,
@@ -926,7 +931,7 @@ private:
         if (m_wmKnown)
             return m_mutter;
         m_wmKnown = true;
-        m_mutter = false;
+        m_mutter = m_gnomeShell = false;
         const std::vector<std::uint32_t> check = cardinals(m_c, m_root, m_wmCheck, XCB_ATOM_WINDOW);
         if (check.empty())
             return false;
@@ -937,7 +942,8 @@ private:
             return false;
         const QByteArray text(static_cast<const char*>(xcb_get_property_value(name.get())),
                               xcb_get_property_value_length(name.get()));
-        m_mutter = text.startsWith("Mutter") || text.startsWith("GNOME Shell");
+        m_gnomeShell = text.startsWith("GNOME Shell");
+        m_mutter = text.startsWith("Mutter") || m_gnomeShell;
         return m_mutter;
     }
 
@@ -1301,7 +1307,8 @@ private:
     xcb_atom_t m_pid = XCB_ATOM_NONE, m_wmState = XCB_ATOM_NONE;
     bool m_overrideRedirect = true; // the covers are override-redirect windows
     xcb_atom_t m_wmCheck = XCB_ATOM_NONE;
-    bool m_wmKnown = false, m_mutter = false;
+    bool m_wmKnown = false, m_mutter = false, m_gnomeShell = false;
+    std::unique_ptr<ShellOverview> m_overview; // while covers are shown under GNOME Shell
     // The frame extents, and the covers cut open over the program's dialogs, with what shows
     // of each.
     xcb_atom_t m_frameExtents = XCB_ATOM_NONE, m_gtkFrameExtents = XCB_ATOM_NONE;
