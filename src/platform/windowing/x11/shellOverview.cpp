@@ -45,3 +45,7 @@ void ShellOverview::close() {
 }
 
 } // namespace platform::x11
+
+// Compiled here: CMake 3.25 leaves the moc file of an object library out of the targets that
+// link it.
+#include "moc_shellOverview.cpp"
