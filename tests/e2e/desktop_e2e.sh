@@ -9,7 +9,7 @@
 # A screen locker's full-screen window stays above the cover. Screenshots of every case stay
 # in $PAVONEL_E2E_SHOTS when that is set. Exits 77 (skipped) where a tool or the window manager
 # is missing.
-#   desktop_e2e.sh <pavonel binary> <x11popup binary> none|openbox|icewm|fluxbox|xfwm4|metacity|mutter|kwin_x11|i3
+#   desktop_e2e.sh <pavonel binary> <x11popup binary> none|openbox|icewm|fluxbox|xfwm4|metacity|marco|mutter|kwin_x11|i3
 # (x11covered and x11smudge beside x11popup)
 set -uo pipefail
 export LC_ALL=C.UTF-8 # window names are Japanese
@@ -21,7 +21,7 @@ smudge=$(dirname "$popup")/x11smudge
 # Some window managers (and their panels) keep their settings behind a session bus, and kwin
 # its key bindings (a service the bus starts: without it Alt+F4 and every other key of kwin's
 # is dead): the script runs again inside a bus of its own, never the user's.
-case $wm in xfwm4 | metacity | mutter | kwin_x11)
+case $wm in xfwm4 | metacity | marco | mutter | kwin_x11)
     if [ -z "${PAVONEL_E2E_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
         PAVONEL_E2E_BUS=1 exec dbus-run-session -- "$0" "$@"
     fi
@@ -115,6 +115,19 @@ metacity | kwin_x11)
     "$wm" >"$work/wm.log" 2>&1 &
     pids+=($!)
     until_true 30 wm_running || fail "$wm did not start: $(tail -5 "$work/wm.log")"
+    ;;
+marco) # MATE's, compositing by its packaged settings, with MATE's panel
+    # Their settings and the panel's layout are kept by the bus's dconf, in this HOME (else the
+    # user's). The program is in a MATE session only where GTK's file chooser is tried.
+    dbus-update-activation-environment HOME XDG_CURRENT_DESKTOP=MATE
+    XDG_CURRENT_DESKTOP=MATE marco >"$work/wm.log" 2>&1 &
+    pids+=($!)
+    until_true 30 wm_running || fail "marco did not start: $(tail -5 "$work/wm.log")"
+    if command -v mate-panel >/dev/null; then
+        XDG_CURRENT_DESKTOP=MATE mate-panel >"$work/panel.log" 2>&1 &
+        pids+=($!)
+        panel=yes
+    fi
     ;;
 i3)
     # The packaged configuration; a user's own file keeps its first-start wizard away.
@@ -267,6 +280,9 @@ visible_rect() {
     read -r gl gr gt gb < <(extents _GTK_FRAME_EXTENTS "$1")
     echo $((x - l + gl)) $((y - t + gt)) $((w + l + r - gl - gr)) $((h + t + b - gt - gb))
 }
+# Marco's compositor darkens the cover for some 20 pixels round each window it frames.
+shadow=0
+[ "$wm" = marco ] && shadow=24
 # The window (an id) is in view: at most a tenth of the pixels where it shows are the cover's
 # (under a compositing window manager, which draws the covers above every window it manages,
 # the cover's would be all of them), and just outside it, all round, the cover shows: nothing
@@ -280,9 +296,11 @@ window_seen() {
         echo "  the cover's colour on $cover of the window's $((w * h)) pixels at ${w}x${h}+${x}+${y}" >&2
         return 1
     fi
-    # Three pixels wide; each strip on screen only.
-    ring=$(for strip in "$((w + 6))x3+$((x - 3))+$((y - 3))" "$((w + 6))x3+$((x - 3))+$((y + h))" \
-        "3x${h}+$((x - 3))+${y}" "3x${h}+$((x + w))+${y}"; do
+    # Three pixels wide, beyond the shadow the compositor draws round a window; each strip on
+    # screen only.
+    local o=$((shadow + 3))
+    ring=$(for strip in "$((w + 2 * o))x3+$((x - o))+$((y - o))" "$((w + 2 * o))x3+$((x - o))+$((y + h + shadow))" \
+        "3x$((h + 2 * shadow))+$((x - o))+$((y - shadow))" "3x$((h + 2 * shadow))+$((x + w + shadow))+$((y - shadow))"; do
         convert "$work/shot.png" -crop "$strip" +repage -fill white +opaque "#$blue" -fill black \
             -opaque "#$blue" -format '%[fx:round(mean*w*h)] ' info: 2>/dev/null
     done | awk '{s = 0; for (i = 1; i <= NF; i++) s += $i; printf "%d\n", s}')
@@ -500,9 +518,10 @@ ends_with_esc "a message box"
 
 # GTK's file chooser, which Qt's GTK platform theme puts up in a GNOME, Xfce or MATE session: the
 # focus stays with it, so that Ctrl+L, the whole typed path and Esc reach it.
-case $wm in openbox | metacity | mutter | kwin_x11) gtk_wm=yes ;; *) gtk_wm=no ;; esac
+case $wm in openbox | metacity | marco | mutter | kwin_x11) gtk_wm=yes ;; *) gtk_wm=no ;; esac
 if [ "$gtk_wm" = yes ] && compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so" >/dev/null; then
     export XDG_CURRENT_DESKTOP=GNOME
+    [ "$wm" = marco ] && export XDG_CURRENT_DESKTOP=MATE
     gtk_dialog() { # the one window of the program that is no Qt window (it names no class of Qt's)
         xdotool search --all --onlyvisible --pid "$app_pid" | while read -r w; do
             xprop -id "$w" WM_NAME | grep -q '"Form1"' || echo "$w"; done | head -1
@@ -588,7 +607,7 @@ for kind in override above; do
     until_true 20 popup_raised "$work/popup-$kind.log" 1 || fail "the $kind pop-up did not raise itself"
     check_covered "$blue" "a pop-up ($kind) raised again"
     case $wm in
-    metacity | mutter | kwin_x11) # a compositor runs: no window is ever reported hidden
+    metacity | marco | mutter | kwin_x11) # a compositor runs: no window is ever reported hidden
         echo "the $kind pop-up is beneath the cover" ;;
     *)
         grep -q 'hidden after' "$work/popup-$kind.log" || fail "the $kind pop-up was never hidden"
@@ -623,6 +642,10 @@ case $wm in
 openbox) next_key=ctrl+alt+Right send_key=shift+alt+Right ;;
 xfwm4) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right extra_keys=(ctrl+F2 alt+F11) ;;
 metacity | mutter) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right extra_keys=(super+Page_Down) menu_key=alt+space ;;
+# Marco's: Ctrl+Alt+D shows the desktop, Alt+F9 minimises, Alt+F10 and Alt+F5 maximise and
+# restore, Ctrl+Alt+Tab gives the focus to a panel, Alt+Escape to the next window.
+marco) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right menu_key=alt+space
+    extra_keys=(ctrl+alt+d alt+F9 alt+F10 alt+F5 ctrl+alt+Tab alt+Escape) ;;
 kwin_x11) next_key=ctrl+F2 extra_keys=(super+Page_Down) menu_key=alt+F3 ;;
 i3) next_key=alt+2 send_key=alt+shift+2 extra_keys=(alt+shift+minus) ;;
 icewm) next_key=ctrl+alt+Right ;;
@@ -737,7 +760,7 @@ if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
         until_true 20 grep -q '^0x' "$work/full-$at.log" || fail "the full-screen window did not come up on $at"
         full_and_covered "$(head -1 "$work/full-$at.log")" "$at" "another program's window mapped full screen on $at"
         case $wm in
-        metacity | mutter | kwin_x11) ;; # a compositor runs: no window is ever reported hidden
+        metacity | marco | mutter | kwin_x11) ;; # a compositor runs: no window is ever reported hidden
         *) grep -q 'hidden after' "$work/full-$at.log" || fail "the window mapped full screen on $at was never hidden" ;;
         esac
     done
