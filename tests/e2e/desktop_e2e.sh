@@ -637,16 +637,18 @@ ends_with_esc "a screen locker's window"
 # window elsewhere, its window menu. After each, every pixel of both monitors is the cover's and
 # the keyboard focus is on a cover, so that Esc reaches it; how long a monitor lay bare after the
 # command (if at all) is logged. The keys are each window manager's packaged defaults.
-next_key= send_key= extra_keys=() menu_key=
+next_key= send_key= extra_keys=() menu_keys=()
 case $wm in
 openbox) next_key=ctrl+alt+Right send_key=shift+alt+Right ;;
 xfwm4) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right extra_keys=(ctrl+F2 alt+F11) ;;
-metacity | mutter) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right extra_keys=(super+Page_Down) menu_key=alt+space ;;
+metacity | mutter) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right extra_keys=(super+Page_Down) menu_keys=(alt+space) ;;
 # Marco's: Ctrl+Alt+D shows the desktop, Alt+F9 minimises, Alt+F10 and Alt+F5 maximise and
-# restore, Ctrl+Alt+Tab gives the focus to a panel, Alt+Escape to the next window.
-marco) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right menu_key=alt+space
-    extra_keys=(ctrl+alt+d alt+F9 alt+F10 alt+F5 ctrl+alt+Tab alt+Escape) ;;
-kwin_x11) next_key=ctrl+F2 extra_keys=(super+Page_Down) menu_key=alt+F3 ;;
+# restore, Alt+F7 and Alt+F8 move and resize, Ctrl+Alt+Tab and Ctrl+Alt+Escape give the focus to
+# a panel, Alt+Escape and Alt+F6 to another window, Alt+F2 asks the panel for its run dialog;
+# Alt+F1 opens the panel's main menu.
+marco) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right menu_keys=(alt+F1 alt+space)
+    extra_keys=(ctrl+alt+d alt+F9 alt+F10 alt+F5 alt+F7 alt+F8 ctrl+alt+Tab ctrl+alt+Escape alt+Escape alt+F6 alt+F2) ;;
+kwin_x11) next_key=ctrl+F2 extra_keys=(super+Page_Down) menu_keys=(alt+F3) ;;
 i3) next_key=alt+2 send_key=alt+shift+2 extra_keys=(alt+shift+minus) ;;
 icewm) next_key=ctrl+alt+Right ;;
 fluxbox) next_key=ctrl+F2 ;;
@@ -692,18 +694,19 @@ if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
     wm_command "full screen toggled (wmctrl -r :ACTIVE:)" wmctrl -r :ACTIVE: -b toggle,fullscreen
     [ -n "$send_key" ] && wm_command "move to the next workspace by key ($send_key)" xdotool key "$send_key"
     for key in "${extra_keys[@]}"; do wm_command "the key $key" xdotool key "$key"; done
-    if [ -n "$menu_key" ]; then
-        wm_command "the window menu ($menu_key)" xdotool key "$menu_key"
+    for key in "${menu_keys[@]}"; do
+        [ -n "$app_pid" ] || start 0
+        wm_command "the menu of $key" xdotool key "$key"
         # Its own key grab may take one Esc to close the menu; the next one ends the program.
         xdotool key Escape
         # Either the menu took it or the program ends: the program is given time to.
         until_true 5 sh -c "! kill -0 $app_pid"
         if ! running; then
-            wait "$app_pid" || fail "the program ended with status $? after the window menu"
+            wait "$app_pid" || fail "the program ended with status $? after the menu of $key"
             app_pid=
-            echo "Esc ends it after the window manager's own commands (the menu took no key)"
+            echo "Esc ends it after the menu of $key (the menu took no key)"
         fi
-    fi
+    done
     [ -n "$app_pid" ] && ends_with_esc "the window manager's own commands"
 fi
 
