@@ -9,7 +9,7 @@
 # A screen locker's full-screen window stays above the cover. Screenshots of every case stay
 # in $PAVONEL_E2E_SHOTS when that is set. Exits 77 (skipped) where a tool or the window manager
 # is missing.
-#   desktop_e2e.sh <pavonel binary> <x11popup binary> none|openbox|icewm|fluxbox|xfwm4|metacity|marco|mutter|kwin_x11|i3
+#   desktop_e2e.sh <pavonel binary> <x11popup binary> none|openbox|icewm|fluxbox|xfwm4|metacity|marco|mutter|muffin|kwin_x11|i3
 # (x11covered and x11smudge beside x11popup)
 set -uo pipefail
 export LC_ALL=C.UTF-8 # window names are Japanese
@@ -21,7 +21,7 @@ smudge=$(dirname "$popup")/x11smudge
 # Some window managers (and their panels) keep their settings behind a session bus, and kwin
 # its key bindings (a service the bus starts: without it Alt+F4 and every other key of kwin's
 # is dead): the script runs again inside a bus of its own, never the user's.
-case $wm in xfwm4 | metacity | marco | mutter | kwin_x11)
+case $wm in xfwm4 | metacity | marco | mutter | muffin | kwin_x11)
     if [ -z "${PAVONEL_E2E_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
         PAVONEL_E2E_BUS=1 exec dbus-run-session -- "$0" "$@"
     fi
@@ -110,6 +110,12 @@ mutter) # as a window and compositing manager on this X server, not a Wayland co
     mutter --x11 --replace >"$work/wm.log" 2>&1 &
     pids+=($!)
     until_true 30 wm_running || fail "mutter did not start: $(tail -5 "$work/wm.log")"
+    ;;
+muffin) # Cinnamon's, alone: without Cinnamon's shell on top, which has its own keys
+    dbus-update-activation-environment HOME XDG_CURRENT_DESKTOP=X-Cinnamon
+    XDG_CURRENT_DESKTOP=X-Cinnamon muffin --x11 --replace >"$work/wm.log" 2>&1 &
+    pids+=($!)
+    until_true 30 wm_running || fail "muffin did not start: $(tail -5 "$work/wm.log")"
     ;;
 metacity | kwin_x11)
     "$wm" >"$work/wm.log" 2>&1 &
@@ -359,7 +365,7 @@ echo "one cover on each monitor"
 # Mutter once went on showing its own background over the covers for good, with every core
 # busy, while they stood mapped on top holding their picture. Here what it shows is painted over
 # from outside, the covers left as they are: they must be shown again.
-if [ "$wm" = mutter ]; then
+if [ "$wm" = mutter ] || [ "$wm" = muffin ]; then
     if [ -x "$smudge" ]; then
         took=$("$covered" "$blue" 1000 20000 1920x1080+0+0 1920x1080+1920+0 -- \
             "$smudge" 0 0 3840 1080 FF0000) || {
@@ -518,10 +524,11 @@ ends_with_esc "a message box"
 
 # GTK's file chooser, which Qt's GTK platform theme puts up in a GNOME, Xfce or MATE session: the
 # focus stays with it, so that Ctrl+L, the whole typed path and Esc reach it.
-case $wm in openbox | metacity | marco | mutter | kwin_x11) gtk_wm=yes ;; *) gtk_wm=no ;; esac
+case $wm in openbox | metacity | marco | mutter | muffin | kwin_x11) gtk_wm=yes ;; *) gtk_wm=no ;; esac
 if [ "$gtk_wm" = yes ] && compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so" >/dev/null; then
     export XDG_CURRENT_DESKTOP=GNOME
     [ "$wm" = marco ] && export XDG_CURRENT_DESKTOP=MATE
+    [ "$wm" = muffin ] && export XDG_CURRENT_DESKTOP=X-Cinnamon
     gtk_dialog() { # the one window of the program that is no Qt window (it names no class of Qt's)
         xdotool search --all --onlyvisible --pid "$app_pid" | while read -r w; do
             xprop -id "$w" WM_NAME | grep -q '"Form1"' || echo "$w"; done | head -1
@@ -607,7 +614,7 @@ for kind in override above; do
     until_true 20 popup_raised "$work/popup-$kind.log" 1 || fail "the $kind pop-up did not raise itself"
     check_covered "$blue" "a pop-up ($kind) raised again"
     case $wm in
-    metacity | marco | mutter | kwin_x11) # a compositor runs: no window is ever reported hidden
+    metacity | marco | mutter | muffin | kwin_x11) # a compositor runs: no window is ever reported hidden
         echo "the $kind pop-up is beneath the cover" ;;
     *)
         grep -q 'hidden after' "$work/popup-$kind.log" || fail "the $kind pop-up was never hidden"
@@ -648,6 +655,10 @@ metacity | mutter) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right extra_k
 # Alt+F1 opens the panel's main menu.
 marco) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right menu_keys=(alt+F1 alt+space)
     extra_keys=(ctrl+alt+d alt+F9 alt+F10 alt+F5 alt+F7 alt+F8 ctrl+alt+Tab ctrl+alt+Escape alt+Escape alt+F6 alt+F2) ;;
+# Muffin's (Cinnamon's settings): Super+D shows the desktop, Super+Shift+Right moves a window to
+# the next monitor, Super+Left and Super+Right tile it, Alt+F1 is a workspace switch too.
+muffin) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right menu_keys=(alt+space)
+    extra_keys=(super+d alt+F10 alt+F5 alt+F7 alt+F8 super+shift+Right super+Left super+Right alt+F1 ctrl+alt+Tab) ;;
 kwin_x11) next_key=ctrl+F2 extra_keys=(super+Page_Down) menu_keys=(alt+F3) ;;
 i3) next_key=alt+2 send_key=alt+shift+2 extra_keys=(alt+shift+minus) ;;
 icewm) next_key=ctrl+alt+Right ;;
@@ -763,7 +774,7 @@ if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
         until_true 20 grep -q '^0x' "$work/full-$at.log" || fail "the full-screen window did not come up on $at"
         full_and_covered "$(head -1 "$work/full-$at.log")" "$at" "another program's window mapped full screen on $at"
         case $wm in
-        metacity | marco | mutter | kwin_x11) ;; # a compositor runs: no window is ever reported hidden
+        metacity | marco | mutter | muffin | kwin_x11) ;; # a compositor runs: no window is ever reported hidden
         *) grep -q 'hidden after' "$work/full-$at.log" || fail "the window mapped full screen on $at was never hidden" ;;
         esac
     done
