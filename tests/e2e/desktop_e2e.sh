@@ -10,7 +10,9 @@
 # in $PAVONEL_E2E_SHOTS when that is set. Exits 77 (skipped) where a tool or the window manager
 # is missing.
 #   desktop_e2e.sh <pavonel binary> <x11popup binary> none|openbox|icewm|fluxbox|xfwm4|metacity|marco|mutter|muffin|kwin_x11|i3
-# (x11covered and x11smudge beside x11popup)
+# (x11covered and x11smudge beside x11popup). muffin is run by hand only (apt-get install muffin
+# cinnamon-settings-daemon, whose schemas it reads): alone, without Cinnamon's shell, it leaves
+# the windows of the workspace left in view after wmctrl -s, with or without the program.
 set -uo pipefail
 export LC_ALL=C.UTF-8 # window names are Japanese
 binary=$1
@@ -111,7 +113,8 @@ mutter) # as a window and compositing manager on this X server, not a Wayland co
     pids+=($!)
     until_true 30 wm_running || fail "mutter did not start: $(tail -5 "$work/wm.log")"
     ;;
-muffin) # Cinnamon's, alone: without Cinnamon's shell on top, which has its own keys
+muffin) # Cinnamon's, alone: without Cinnamon's shell on top, which has its own keys and its own
+    # workspace switch
     dbus-update-activation-environment HOME XDG_CURRENT_DESKTOP=X-Cinnamon
     XDG_CURRENT_DESKTOP=X-Cinnamon muffin --x11 --replace >"$work/wm.log" 2>&1 &
     pids+=($!)
