@@ -370,7 +370,8 @@ echo "one cover on each monitor"
 # from outside, the covers left as they are: they must be shown again.
 if [ "$wm" = mutter ] || [ "$wm" = muffin ]; then
     if [ -x "$smudge" ]; then
-        took=$("$covered" "$blue" 1000 20000 1920x1080+0+0 1920x1080+1920+0 -- \
+        # Above the band, which is in view where a panel is.
+        took=$("$covered" "$blue" 1000 20000 "1920x${top}+0+0" 1920x1080+1920+0 -- \
             "$smudge" 0 0 3840 1080 FF0000) || {
             shot
             keep "mutter's output painted over"
