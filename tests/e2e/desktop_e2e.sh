@@ -9,10 +9,12 @@
 # A screen locker's full-screen window stays above the cover. Screenshots of every case stay
 # in $PAVONEL_E2E_SHOTS when that is set. Exits 77 (skipped) where a tool or the window manager
 # is missing.
-#   desktop_e2e.sh <pavonel binary> <x11popup binary> none|openbox|icewm|fluxbox|xfwm4|metacity|marco|mutter|muffin|kwin_x11|i3
-# (x11covered and x11smudge beside x11popup). muffin is run by hand only (apt-get install muffin
-# cinnamon-settings-daemon, whose schemas it reads): alone, without Cinnamon's shell, it leaves
-# the windows of the workspace left in view after wmctrl -s, with or without the program.
+#   desktop_e2e.sh <pavonel binary> <x11popup binary> none|openbox|icewm|fluxbox|xfwm4|metacity|marco|mutter|muffin|cinnamon|kwin_x11|i3
+# (x11covered and x11smudge beside x11popup). cinnamon and muffin are run by hand only, as their
+# packages are many: apt-get install --no-install-recommends cinnamon (some 120 packages), or
+# muffin cinnamon-settings-daemon (whose schemas muffin reads). Muffin alone, without Cinnamon's
+# shell, leaves the windows of the workspace left in view after wmctrl -s, with or without the
+# program.
 set -uo pipefail
 export LC_ALL=C.UTF-8 # window names are Japanese
 binary=$1
@@ -23,7 +25,7 @@ smudge=$(dirname "$popup")/x11smudge
 # Some window managers (and their panels) keep their settings behind a session bus, and kwin
 # its key bindings (a service the bus starts: without it Alt+F4 and every other key of kwin's
 # is dead): the script runs again inside a bus of its own, never the user's.
-case $wm in xfwm4 | metacity | marco | mutter | muffin | kwin_x11)
+case $wm in xfwm4 | metacity | marco | mutter | muffin | cinnamon | kwin_x11)
     if [ -z "${PAVONEL_E2E_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
         PAVONEL_E2E_BUS=1 exec dbus-run-session -- "$0" "$@"
     fi
@@ -58,13 +60,14 @@ fail() {
 
 # Two monitors on one X screen, as xrandr makes them from one output.
 start_xvfb -noreset -screen 0 3840x1080x24
-# What the bus starts finds the display.
-[ -n "${PAVONEL_E2E_BUS:-}" ] && dbus-update-activation-environment DISPLAY
 xrandr --setmonitor A 1920/508x1080/286+0+0 screen >/dev/null || fail "xrandr --setmonitor A"
 xrandr --setmonitor B 1920/508x1080/286+1920+0 none >/dev/null || fail "xrandr --setmonitor B"
 
 export HOME="$work/home"
 mkdir -p "$HOME"
+# What the bus starts finds the display, and keeps its settings (dconf's, xfconf's, kwin's
+# shortcuts) in this HOME, not the user's.
+[ -n "${PAVONEL_E2E_BUS:-}" ] && dbus-update-activation-environment DISPLAY HOME
 panel=no
 panel_pid=
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
@@ -113,9 +116,16 @@ mutter) # as a window and compositing manager on this X server, not a Wayland co
     pids+=($!)
     until_true 30 wm_running || fail "mutter did not start: $(tail -5 "$work/wm.log")"
     ;;
+cinnamon) # Cinnamon's shell and window manager in one, with its panel
+    dbus-update-activation-environment XDG_CURRENT_DESKTOP=X-Cinnamon
+    XDG_CURRENT_DESKTOP=X-Cinnamon cinnamon --replace >"$work/wm.log" 2>&1 &
+    pids+=($!)
+    until_true 60 wm_running || fail "cinnamon did not start: $(tail -5 "$work/wm.log")"
+    panel=yes
+    ;;
 muffin) # Cinnamon's, alone: without Cinnamon's shell on top, which has its own keys and its own
     # workspace switch
-    dbus-update-activation-environment HOME XDG_CURRENT_DESKTOP=X-Cinnamon
+    dbus-update-activation-environment XDG_CURRENT_DESKTOP=X-Cinnamon
     XDG_CURRENT_DESKTOP=X-Cinnamon muffin --x11 --replace >"$work/wm.log" 2>&1 &
     pids+=($!)
     until_true 30 wm_running || fail "muffin did not start: $(tail -5 "$work/wm.log")"
@@ -126,9 +136,8 @@ metacity | kwin_x11)
     until_true 30 wm_running || fail "$wm did not start: $(tail -5 "$work/wm.log")"
     ;;
 marco) # MATE's, compositing by its packaged settings, with MATE's panel
-    # Their settings and the panel's layout are kept by the bus's dconf, in this HOME (else the
-    # user's). The program is in a MATE session only where GTK's file chooser is tried.
-    dbus-update-activation-environment HOME XDG_CURRENT_DESKTOP=MATE
+    # The program is in a MATE session only where GTK's file chooser is tried.
+    dbus-update-activation-environment XDG_CURRENT_DESKTOP=MATE
     XDG_CURRENT_DESKTOP=MATE marco >"$work/wm.log" 2>&1 &
     pids+=($!)
     until_true 30 wm_running || fail "marco did not start: $(tail -5 "$work/wm.log")"
@@ -368,7 +377,7 @@ echo "one cover on each monitor"
 # Mutter once went on showing its own background over the covers for good, with every core
 # busy, while they stood mapped on top holding their picture. Here what it shows is painted over
 # from outside, the covers left as they are: they must be shown again.
-if [ "$wm" = mutter ] || [ "$wm" = muffin ]; then
+case $wm in mutter | muffin | cinnamon)
     if [ -x "$smudge" ]; then
         # Above the band, which is in view where a panel is.
         took=$("$covered" "$blue" 1000 20000 "1920x${top}+0+0" 1920x1080+1920+0 -- \
@@ -382,7 +391,8 @@ if [ "$wm" = mutter ] || [ "$wm" = muffin ]; then
     else
         echo "  (no x11smudge: scripts/setup installs libxcb-composite0-dev)"
     fi
-fi
+    ;;
+esac
 if [ -n "$panel_pid" ] && [ "$panel" = yes ]; then
     # The panel goes and comes back: the band is laid out again for each work area.
     kill "$panel_pid"
@@ -528,11 +538,11 @@ ends_with_esc "a message box"
 
 # GTK's file chooser, which Qt's GTK platform theme puts up in a GNOME, Xfce or MATE session: the
 # focus stays with it, so that Ctrl+L, the whole typed path and Esc reach it.
-case $wm in openbox | metacity | marco | mutter | muffin | kwin_x11) gtk_wm=yes ;; *) gtk_wm=no ;; esac
+case $wm in openbox | metacity | marco | mutter | muffin | cinnamon | kwin_x11) gtk_wm=yes ;; *) gtk_wm=no ;; esac
 if [ "$gtk_wm" = yes ] && compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so" >/dev/null; then
     export XDG_CURRENT_DESKTOP=GNOME
     [ "$wm" = marco ] && export XDG_CURRENT_DESKTOP=MATE
-    [ "$wm" = muffin ] && export XDG_CURRENT_DESKTOP=X-Cinnamon
+    case $wm in muffin | cinnamon) export XDG_CURRENT_DESKTOP=X-Cinnamon ;; esac
     gtk_dialog() { # the one window of the program that is no Qt window (it names no class of Qt's)
         xdotool search --all --onlyvisible --pid "$app_pid" | while read -r w; do
             xprop -id "$w" WM_NAME | grep -q '"Form1"' || echo "$w"; done | head -1
@@ -618,7 +628,7 @@ for kind in override above; do
     until_true 20 popup_raised "$work/popup-$kind.log" 1 || fail "the $kind pop-up did not raise itself"
     check_covered "$blue" "a pop-up ($kind) raised again"
     case $wm in
-    metacity | marco | mutter | muffin | kwin_x11) # a compositor runs: no window is ever reported hidden
+    metacity | marco | mutter | muffin | cinnamon | kwin_x11) # a compositor runs: no window is ever reported hidden
         echo "the $kind pop-up is beneath the cover" ;;
     *)
         grep -q 'hidden after' "$work/popup-$kind.log" || fail "the $kind pop-up was never hidden"
@@ -663,6 +673,10 @@ marco) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right menu_keys=(alt+F1 a
 # the next monitor, Super+Left and Super+Right tile it, Alt+F1 is a workspace switch too.
 muffin) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right menu_keys=(alt+space)
     extra_keys=(super+d alt+F10 alt+F5 alt+F7 alt+F8 super+shift+Right super+Left super+Right alt+F1 ctrl+alt+Tab) ;;
+# Cinnamon's: Ctrl+Alt+Up (and Alt+F1) shows every workspace, Ctrl+Alt+Down every window, Super
+# the main menu, Alt+F2 the run dialog; each takes the keys until it is closed.
+cinnamon) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right menu_keys=(ctrl+alt+Up ctrl+alt+Down super alt+F1 alt+F2 alt+space)
+    extra_keys=(super+d alt+F10 alt+F5 alt+F7 alt+F8 super+shift+Right super+Left super+Right ctrl+alt+Tab) ;;
 kwin_x11) next_key=ctrl+F2 extra_keys=(super+Page_Down) menu_keys=(alt+F3) ;;
 i3) next_key=alt+2 send_key=alt+shift+2 extra_keys=(alt+shift+minus) ;;
 icewm) next_key=ctrl+alt+Right ;;
@@ -778,7 +792,7 @@ if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
         until_true 20 grep -q '^0x' "$work/full-$at.log" || fail "the full-screen window did not come up on $at"
         full_and_covered "$(head -1 "$work/full-$at.log")" "$at" "another program's window mapped full screen on $at"
         case $wm in
-        metacity | marco | mutter | muffin | kwin_x11) ;; # a compositor runs: no window is ever reported hidden
+        metacity | marco | mutter | muffin | cinnamon | kwin_x11) ;; # a compositor runs: no window is ever reported hidden
         *) grep -q 'hidden after' "$work/full-$at.log" || fail "the window mapped full screen on $at was never hidden" ;;
         esac
     done
