@@ -9,11 +9,15 @@
 # A screen locker's full-screen window stays above the cover. Screenshots of every case stay
 # in $PAVONEL_E2E_SHOTS when that is set. Exits 77 (skipped) where a tool or the window manager
 # is missing.
-#   desktop_e2e.sh <pavonel binary> <x11popup binary> none|openbox|icewm|fluxbox|xfwm4|metacity|mutter|gnome-shell|kwin_x11|i3
+#   desktop_e2e.sh <pavonel binary> <x11popup binary> none|openbox|icewm|fluxbox|xfwm4|metacity|marco|mutter|gnome-shell|muffin|cinnamon|kwin_x11|i3
 # Under gnome-shell the program runs as in a GNOME session (XDG_CURRENT_DESKTOP=GNOME, GTK's file
 # chooser where qt6-gtk-platformtheme is installed), and the shell's own keys are tried too: the
 # overview, its application view, the run dialog, the message tray, a notification.
-# (x11covered and x11smudge beside x11popup)
+# (x11covered and x11smudge beside x11popup). cinnamon and muffin are run by hand only, as their
+# packages are many: apt-get install --no-install-recommends cinnamon (some 120 packages), or
+# muffin cinnamon-settings-daemon (whose schemas muffin reads). Muffin alone, without Cinnamon's
+# shell, leaves the windows of the workspace left in view after wmctrl -s, with or without the
+# program.
 set -uo pipefail
 export LC_ALL=C.UTF-8 # window names are Japanese
 binary=$1
@@ -24,7 +28,7 @@ smudge=$(dirname "$popup")/x11smudge
 # Some window managers (and their panels) keep their settings behind a session bus, and kwin
 # its key bindings (a service the bus starts: without it Alt+F4 and every other key of kwin's
 # is dead): the script runs again inside a bus of its own, never the user's.
-case $wm in xfwm4 | metacity | mutter | gnome-shell | kwin_x11)
+case $wm in xfwm4 | metacity | marco | mutter | gnome-shell | muffin | cinnamon | kwin_x11)
     if [ -z "${PAVONEL_E2E_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
         PAVONEL_E2E_BUS=1 exec dbus-run-session -- "$0" "$@"
     fi
@@ -59,13 +63,14 @@ fail() {
 
 # Two monitors on one X screen, as xrandr makes them from one output.
 start_xvfb -noreset -screen 0 3840x1080x24
-# What the bus starts finds the display.
-[ -n "${PAVONEL_E2E_BUS:-}" ] && dbus-update-activation-environment DISPLAY
 xrandr --setmonitor A 1920/508x1080/286+0+0 screen >/dev/null || fail "xrandr --setmonitor A"
 xrandr --setmonitor B 1920/508x1080/286+1920+0 none >/dev/null || fail "xrandr --setmonitor B"
 
 export HOME="$work/home"
 mkdir -p "$HOME"
+# What the bus starts finds the display, and keeps its settings (dconf's, xfconf's, kwin's
+# shortcuts) in this HOME, not the user's.
+[ -n "${PAVONEL_E2E_BUS:-}" ] && dbus-update-activation-environment DISPLAY HOME
 panel=no
 panel_pid=
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
@@ -139,10 +144,36 @@ mutter) # as a window and compositing manager on this X server, not a Wayland co
     pids+=($!)
     until_true 30 wm_running || fail "mutter did not start: $(tail -5 "$work/wm.log")"
     ;;
+cinnamon) # Cinnamon's shell and window manager in one, with its panel
+    dbus-update-activation-environment XDG_CURRENT_DESKTOP=X-Cinnamon
+    XDG_CURRENT_DESKTOP=X-Cinnamon cinnamon --replace >"$work/wm.log" 2>&1 &
+    pids+=($!)
+    until_true 60 wm_running || fail "cinnamon did not start: $(tail -5 "$work/wm.log")"
+    panel=yes
+    ;;
+muffin) # Cinnamon's, alone: without Cinnamon's shell on top, which has its own keys and its own
+    # workspace switch
+    dbus-update-activation-environment XDG_CURRENT_DESKTOP=X-Cinnamon
+    XDG_CURRENT_DESKTOP=X-Cinnamon muffin --x11 --replace >"$work/wm.log" 2>&1 &
+    pids+=($!)
+    until_true 30 wm_running || fail "muffin did not start: $(tail -5 "$work/wm.log")"
+    ;;
 metacity | kwin_x11)
     "$wm" >"$work/wm.log" 2>&1 &
     pids+=($!)
     until_true 30 wm_running || fail "$wm did not start: $(tail -5 "$work/wm.log")"
+    ;;
+marco) # MATE's, compositing by its packaged settings, with MATE's panel
+    # The program is in a MATE session only where GTK's file chooser is tried.
+    dbus-update-activation-environment XDG_CURRENT_DESKTOP=MATE
+    XDG_CURRENT_DESKTOP=MATE marco >"$work/wm.log" 2>&1 &
+    pids+=($!)
+    until_true 30 wm_running || fail "marco did not start: $(tail -5 "$work/wm.log")"
+    if command -v mate-panel >/dev/null; then
+        XDG_CURRENT_DESKTOP=MATE mate-panel >"$work/panel.log" 2>&1 &
+        pids+=($!)
+        panel=yes
+    fi
     ;;
 i3)
     # The packaged configuration; a user's own file keeps its first-start wizard away.
@@ -295,6 +326,9 @@ visible_rect() {
     read -r gl gr gt gb < <(extents _GTK_FRAME_EXTENTS "$1")
     echo $((x - l + gl)) $((y - t + gt)) $((w + l + r - gl - gr)) $((h + t + b - gt - gb))
 }
+# Marco's compositor darkens the cover for some 20 pixels round each window it frames.
+shadow=0
+[ "$wm" = marco ] && shadow=24
 # The window (an id) is in view: at most a tenth of the pixels where it shows are the cover's
 # (under a compositing window manager, which draws the covers above every window it manages,
 # the cover's would be all of them), and just outside it, all round, the cover shows: nothing
@@ -308,9 +342,11 @@ window_seen() {
         echo "  the cover's colour on $cover of the window's $((w * h)) pixels at ${w}x${h}+${x}+${y}" >&2
         return 1
     fi
-    # Three pixels wide; each strip on screen only.
-    ring=$(for strip in "$((w + 6))x3+$((x - 3))+$((y - 3))" "$((w + 6))x3+$((x - 3))+$((y + h))" \
-        "3x${h}+$((x - 3))+${y}" "3x${h}+$((x + w))+${y}"; do
+    # Three pixels wide, beyond the shadow the compositor draws round a window; each strip on
+    # screen only.
+    local o=$((shadow + 3))
+    ring=$(for strip in "$((w + 2 * o))x3+$((x - o))+$((y - o))" "$((w + 2 * o))x3+$((x - o))+$((y + h + shadow))" \
+        "3x$((h + 2 * shadow))+$((x - o))+$((y - shadow))" "3x$((h + 2 * shadow))+$((x + w + shadow))+$((y - shadow))"; do
         convert "$work/shot.png" -crop "$strip" +repage -fill white +opaque "#$blue" -fill black \
             -opaque "#$blue" -format '%[fx:round(mean*w*h)] ' info: 2>/dev/null
     done | awk '{s = 0; for (i = 1; i <= NF; i++) s += $i; printf "%d\n", s}')
@@ -369,9 +405,9 @@ echo "one cover on each monitor"
 # Mutter once went on showing its own background over the covers for good, with every core
 # busy, while they stood mapped on top holding their picture. Here what it shows is painted over
 # from outside, the covers left as they are: they must be shown again.
-if [ "$wm" = mutter ] || [ "$wm" = gnome-shell ]; then
+case $wm in mutter | gnome-shell | muffin | cinnamon)
     if [ -x "$smudge" ]; then
-        # Above the band, where a panel's strip brings it into view.
+        # Above the band, which is in view where a panel is.
         took=$("$covered" "$blue" 1000 20000 "1920x${top}+0+0" 1920x1080+1920+0 -- \
             "$smudge" 0 0 3840 1080 FF0000) || {
             shot
@@ -383,7 +419,8 @@ if [ "$wm" = mutter ] || [ "$wm" = gnome-shell ]; then
     else
         echo "  (no x11smudge: scripts/setup installs libxcb-composite0-dev)"
     fi
-fi
+    ;;
+esac
 if [ -n "$panel_pid" ] && [ "$panel" = yes ]; then
     # The panel goes and comes back: the band is laid out again for each work area.
     kill "$panel_pid"
@@ -531,9 +568,11 @@ ends_with_esc "a message box"
 
 # GTK's file chooser, which Qt's GTK platform theme puts up in a GNOME, Xfce or MATE session: the
 # focus stays with it, so that Ctrl+L, the whole typed path and Esc reach it.
-case $wm in openbox | metacity | mutter | gnome-shell | kwin_x11) gtk_wm=yes ;; *) gtk_wm=no ;; esac
+case $wm in openbox | metacity | marco | mutter | gnome-shell | muffin | cinnamon | kwin_x11) gtk_wm=yes ;; *) gtk_wm=no ;; esac
 if [ "$gtk_wm" = yes ] && compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so" >/dev/null; then
     export XDG_CURRENT_DESKTOP=GNOME
+    [ "$wm" = marco ] && export XDG_CURRENT_DESKTOP=MATE
+    case $wm in muffin | cinnamon) export XDG_CURRENT_DESKTOP=X-Cinnamon ;; esac
     # The one window of the program besides the covers that belongs to a cover (the menu it was
     # asked from may still be in view a moment).
     gtk_dialog() {
@@ -620,7 +659,7 @@ for kind in override above; do
     until_true 20 popup_raised "$work/popup-$kind.log" 1 || fail "the $kind pop-up did not raise itself"
     check_covered "$blue" "a pop-up ($kind) raised again"
     case $wm in
-    metacity | mutter | gnome-shell | kwin_x11) # a compositor runs: no window is ever reported hidden
+    metacity | marco | mutter | gnome-shell | muffin | cinnamon | kwin_x11) # a compositor runs: no window is ever reported hidden
         echo "the $kind pop-up is beneath the cover" ;;
     *)
         grep -q 'hidden after' "$work/popup-$kind.log" || fail "the $kind pop-up was never hidden"
@@ -650,15 +689,29 @@ ends_with_esc "a screen locker's window"
 # window elsewhere, its window menu. After each, every pixel of both monitors is the cover's and
 # the keyboard focus is on a cover, so that Esc reaches it; how long a monitor lay bare after the
 # command (if at all) is logged. The keys are each window manager's packaged defaults.
-next_key= send_key= extra_keys=() menu_key=
+next_key= send_key= extra_keys=() menu_keys=()
 case $wm in
 openbox) next_key=ctrl+alt+Right send_key=shift+alt+Right ;;
 xfwm4) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right extra_keys=(ctrl+F2 alt+F11) ;;
-metacity | mutter) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right extra_keys=(super+Page_Down) menu_key=alt+space ;;
+metacity | mutter) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right extra_keys=(super+Page_Down) menu_keys=(alt+space) ;;
+# Marco's: Ctrl+Alt+D shows the desktop, Alt+F9 minimises, Alt+F10 and Alt+F5 maximise and
+# restore, Alt+F7 and Alt+F8 move and resize, Ctrl+Alt+Tab and Ctrl+Alt+Escape give the focus to
+# a panel, Alt+Escape and Alt+F6 to another window, Alt+F2 asks the panel for its run dialog;
+# Alt+F1 opens the panel's main menu.
+marco) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right menu_keys=(alt+F1 alt+space)
+    extra_keys=(ctrl+alt+d alt+F9 alt+F10 alt+F5 alt+F7 alt+F8 ctrl+alt+Tab ctrl+alt+Escape alt+Escape alt+F6 alt+F2) ;;
+# Muffin's (Cinnamon's settings): Super+D shows the desktop, Super+Shift+Right moves a window to
+# the next monitor, Super+Left and Super+Right tile it, Alt+F1 is a workspace switch too.
+muffin) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right menu_keys=(alt+space)
+    extra_keys=(super+d alt+F10 alt+F5 alt+F7 alt+F8 super+shift+Right super+Left super+Right alt+F1 ctrl+alt+Tab) ;;
+# Cinnamon's: Ctrl+Alt+Up (and Alt+F1) shows every workspace, Ctrl+Alt+Down every window, Super
+# the main menu, Alt+F2 the run dialog; each takes the keys until it is closed.
+cinnamon) next_key=ctrl+alt+Right send_key=ctrl+alt+shift+Right menu_keys=(ctrl+alt+Up ctrl+alt+Down super alt+F1 alt+F2 alt+space)
+    extra_keys=(super+d alt+F10 alt+F5 alt+F7 alt+F8 super+shift+Right super+Left super+Right ctrl+alt+Tab) ;;
 # The overview (Super, Super+S) and its application view (Super+A) are closed by the program.
-gnome-shell) next_key=super+Page_Down send_key=shift+super+Page_Down menu_key=alt+space
+gnome-shell) next_key=super+Page_Down send_key=shift+super+Page_Down menu_keys=(alt+space)
     extra_keys=(ctrl+alt+Right super+h super+Up super super+s super+a) ;;
-kwin_x11) next_key=ctrl+F2 extra_keys=(super+Page_Down) menu_key=alt+F3 ;;
+kwin_x11) next_key=ctrl+F2 extra_keys=(super+Page_Down) menu_keys=(alt+F3) ;;
 i3) next_key=alt+2 send_key=alt+shift+2 extra_keys=(alt+shift+minus) ;;
 icewm) next_key=ctrl+alt+Right ;;
 fluxbox) next_key=ctrl+F2 ;;
@@ -704,18 +757,19 @@ if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
     wm_command "full screen toggled (wmctrl -r :ACTIVE:)" wmctrl -r :ACTIVE: -b toggle,fullscreen
     [ -n "$send_key" ] && wm_command "move to the next workspace by key ($send_key)" xdotool key "$send_key"
     for key in "${extra_keys[@]}"; do wm_command "the key $key" xdotool key "$key"; done
-    if [ -n "$menu_key" ]; then
-        wm_command "the window menu ($menu_key)" xdotool key "$menu_key"
+    for key in "${menu_keys[@]}"; do
+        [ -n "$app_pid" ] || start 0
+        wm_command "the menu of $key" xdotool key "$key"
         # Its own key grab may take one Esc to close the menu; the next one ends the program.
         xdotool key Escape
         # Either the menu took it or the program ends: the program is given time to.
         until_true 5 sh -c "! kill -0 $app_pid"
         if ! running; then
-            wait "$app_pid" || fail "the program ended with status $? after the window menu"
+            wait "$app_pid" || fail "the program ended with status $? after the menu of $key"
             app_pid=
-            echo "Esc ends it after the window manager's own commands (the menu took no key)"
+            echo "Esc ends it after the menu of $key (the menu took no key)"
         fi
-    fi
+    done
     [ -n "$app_pid" ] && ends_with_esc "the window manager's own commands"
 fi
 
@@ -817,7 +871,7 @@ if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
         until_true 20 grep -q '^0x' "$work/full-$at.log" || fail "the full-screen window did not come up on $at"
         full_and_covered "$(head -1 "$work/full-$at.log")" "$at" "another program's window mapped full screen on $at"
         case $wm in
-        metacity | mutter | gnome-shell | kwin_x11) ;; # a compositor runs: no window is ever reported hidden
+        metacity | marco | mutter | gnome-shell | muffin | cinnamon | kwin_x11) ;; # a compositor runs: no window is ever reported hidden
         *) grep -q 'hidden after' "$work/full-$at.log" || fail "the window mapped full screen on $at was never hidden" ;;
         esac
     done
