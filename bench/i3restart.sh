@@ -59,12 +59,13 @@ if [ "$fulls" = fulls ]; then
     done
 fi
 until_true 30 "$covered" "$blue" 0 0 "${whole[@]}" -- true || fail "not covered with the windows"
-# The figure of one restart: ms from the key to the last frame seen bare.
+# The figures of one restart: ms from the key to the last frame seen bare, and how long the
+# frames seen bare lasted in all.
 restart() {
     local out
     out=$("$covered" "$blue" 1000 20000 "$@" -- xdotool key alt+shift+r 2>/dev/null) ||
         fail "not covered after a restart: $out"
-    echo "$out" | awk '/never uncovered/ {print 0; exit} /uncovered until/ {print $3; exit}'
+    echo "$out" | awk '/never uncovered/ {print 0, 0; exit} /uncovered until/ {print $3, $8; exit}'
 }
 stats() { sort -n | awk '{v[NR] = $1} END {printf "median %s ms, worst %s ms (%d runs):", v[int((NR + 1) / 2)], v[NR], NR;
     for (i = 1; i <= NR; i++) printf " %s", v[i]; print ""}'; }
@@ -75,6 +76,10 @@ for ((i = 1; i <= runs; i++)); do
     light+=("$(restart "${rows[@]}")")
     sleep 0.5
 done
-echo "== i3 restart key, $fulls, $what: ms from the key to the last frame seen bare"
-echo "watched over both whole monitors: $(printf '%s\n' "${heavy[@]}" | stats)"
-echo "watched over three rows:          $(printf '%s\n' "${light[@]}" | stats)"
+echo "== i3 restart key, $fulls, $what"
+for watch in heavy light; do
+    declare -n figures=$watch
+    [ "$watch" = heavy ] && echo "watched over both whole monitors:" || echo "watched over three rows:"
+    echo "  ms from the key to the last frame seen bare: $(printf '%s\n' "${figures[@]}" | awk '{print $1}' | stats)"
+    echo "  ms bare in all:                              $(printf '%s\n' "${figures[@]}" | awk '{print $2}' | stats)"
+done
