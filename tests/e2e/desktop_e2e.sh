@@ -628,6 +628,39 @@ until_true 20 xmessage_up || fail "xmessage did not come up"
 check_covered "$blue" "xmessage mapped after the cover"
 ends_with_esc "xmessage mapped after the cover"
 
+# A cover that comes into view again shows its picture at once: the X server fills it from the
+# picture itself, before the program has heard of it. Here the program is stopped, so that it
+# can neither restack nor draw, while an override-redirect pop-up (which no window manager keeps
+# beneath the covers) maps over them, and another client raises the covers above it again (each
+# time: the pop-up raises itself once a second).
+case $wm in
+metacity | mutter | kwin_x11) ;; # a compositor keeps each window's pixels, whatever lay above
+*)
+    start 0
+    covers=$(xdotool search --onlyvisible --name '^Form1$')
+    kill -STOP "$app_pid"
+    "$popup" override 2400 200 600 400 FF0000 >"$work/popup-stopped.log" 2>&1 &
+    pop=$!
+    pids+=($pop)
+    not_covered() { ! covered_by "$blue"; }
+    until_true_clock 20 not_covered || { kill -CONT "$app_pid"; fail "the pop-up did not show over the stopped program"; }
+    raised_and_covered() {
+        for c in $covers; do xdotool windowraise "$c"; done
+        covered_by "$blue"
+    }
+    until_true_clock 20 raised_and_covered || {
+        covered_by "$blue"
+        keep "covers raised while the program was stopped"
+        kill -CONT "$app_pid"
+        fail "the covers raised while the program was stopped did not show the picture"
+    }
+    kill -CONT "$app_pid"
+    echo "covers raised while the program was stopped show the picture at once"
+    kill "$pop" 2>/dev/null
+    ends_with_esc "the program stopped and continued"
+    ;;
+esac
+
 start 0
 xdotool key alt+Tab
 # The focus the window manager gave away is a cover's again.

@@ -1,7 +1,8 @@
 // Runs a command (a window manager's key, wmctrl) and watches the screen from just before it:
 // for WATCH milliseconds every pixel of the regions is looked at as often as the X server can
 // send them. Prints how long after the command the last frame was seen with a pixel that is not
-// the colour ("uncovered until N ms", 0 when none was), then waits for at most LIMIT
+// the colour ("uncovered until N ms", 0 when none was) and how long frames seen bare lasted in
+// all (each from its start to the next frame's), then waits for at most LIMIT
 // milliseconds more for the regions to be the colour's, saying when they were if that was past
 // the watch. Exits 0 when they are at the end, 1 when not, 2 on bad arguments. Each region is
 // WxH+X+Y in root coordinates.
@@ -88,12 +89,18 @@ int main(int argc, char** argv) {
         perror("x11covered: the command");
         _exit(127);
     }
-    double lastUncovered = -1;
+    double lastUncovered = -1, bare = 0, bareSince = -1;
     int frames = 0, status = 0, done = 0;
     while (nowMs() - start < watch) {
         const double at = nowMs();
-        if (!allCovered(c, root, regions, count, colour))
+        // A frame seen bare counts as bare from its start to the next one's.
+        if (bareSince >= 0)
+            bare += at - bareSince;
+        bareSince = -1;
+        if (!allCovered(c, root, regions, count, colour)) {
             lastUncovered = at - start;
+            bareSince = at;
+        }
         ++frames;
         if (!done && waitpid(child, &status, WNOHANG) == child)
             done = 1;
@@ -103,8 +110,8 @@ int main(int argc, char** argv) {
     if (lastUncovered < 0)
         printf("never uncovered (%d frames in %.0f ms)\n", frames, watch);
     else
-        printf("uncovered until %.0f ms after the command (%d frames in %.0f ms)\n", lastUncovered,
-               frames, watch);
+        printf("uncovered until %.0f ms after the command, %.1f ms in all (%d frames in %.0f ms)\n",
+               lastUncovered, bare, frames, watch);
     for (const double end = nowMs() + limit;;) {
         if (allCovered(c, root, regions, count, colour))
             break;

@@ -416,6 +416,7 @@ public:
         toServer();
         const QPoint origin = m_image->mapTo(top, QPoint(0, 0));
         const QRect picture = m_shownPix ? QRect(QPoint(0, 0), m_shownSize) : QRect();
+        fillFromPicture(window, origin.isNull() && picture.size() == top->size());
         std::vector<xcb_rectangle_t> fills;
         for (const QRect& r : region) {
             const QRect part = r & m_image->rect();
@@ -524,9 +525,30 @@ private:
     // Whether the window is drawn from the server's copies now.
     bool native() const { return m_fits && m_drawsWindow && (m_opaque || !hasHeld()); }
 
+    // The server fills what of the window comes into view (raised above a window that lay over
+    // it, or mapped) from the picture itself, in the same request, rather than leaving the
+    // other window's pixels there until the program has heard of it and drawn: only where the
+    // picture is the whole window, which a background tiles from its corner.
+    void fillFromPicture(xcb_window_t window, bool whole) {
+        const xcb_pixmap_t wanted =
+            whole && m_shownPix ? m_shownPix->id : xcb_pixmap_t(XCB_BACK_PIXMAP_NONE);
+        if (window == m_backgroundOf && wanted == m_background)
+            return;
+        xcb_change_window_attributes(m_c, window, XCB_CW_BACK_PIXMAP, &wanted);
+        m_backgroundOf = window;
+        m_background = wanted;
+    }
+
     // Puts the copies where the mode wants them, and the window's painting with them.
     void settle() {
         const bool server = native();
+        if (!server && m_background != XCB_BACK_PIXMAP_NONE) {
+            // Qt draws the window from here on, and the pixmap may go.
+            if (const auto window = xcb_window_t(m_image->window()->internalWinId());
+                window == m_backgroundOf)
+                fillFromPicture(window, false);
+            m_background = XCB_BACK_PIXMAP_NONE;
+        }
         if (!server) {
             if (m_heldPix) {
                 m_held = readBack(*m_heldPix);
@@ -761,6 +783,9 @@ private:
     xcb_connection_t* m_c;
     xcb_window_t m_root = 0;
     xcb_window_t m_window = 0;
+    // The window whose background is the shown picture's pixmap, and that pixmap.
+    xcb_window_t m_backgroundOf = 0;
+    xcb_pixmap_t m_background = XCB_BACK_PIXMAP_NONE;
     xcb_gcontext_t m_gc = 0;
     std::uint8_t m_depth = 24;
     std::size_t m_maxRequestBytes = 262144;

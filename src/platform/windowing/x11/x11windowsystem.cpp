@@ -365,14 +365,23 @@ private:
             if (!m_covers.empty())
                 m_restack.start();
             break;
-        case XCB_DESTROY_NOTIFY:
-            closeHole(reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window);
-            m_holeWatched.erase(reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window);
-            [[fallthrough]];
+        case XCB_CREATE_NOTIFY:
+            // A new child of the root: nothing known of an old window of that id holds for it.
+            forget(reinterpret_cast<xcb_create_notify_event_t*>(e)->window);
+            m_tops.insert(reinterpret_cast<xcb_create_notify_event_t*>(e)->window);
+            break;
+        case XCB_DESTROY_NOTIFY: {
+            const xcb_window_t w = reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window;
+            closeHole(w);
+            m_holeWatched.erase(w);
+            forget(w);
+            m_tops.erase(w);
+            if (!m_covers.empty())
+                m_restack.start();
+            break;
+        }
         case XCB_REPARENT_NOTIFY:
-            m_frames.clear();
-            m_ownFrames.clear();
-            m_clientFrames.clear();
+            reparented(*reinterpret_cast<xcb_reparent_notify_event_t*>(e));
             if (!m_covers.empty())
                 m_restack.start();
             break;
@@ -422,6 +431,56 @@ private:
         }
     }
 
+    // What is known of a window that went (or of an old one of a new window's id), and of the
+    // windows inside it.
+    void forget(xcb_window_t w) {
+        std::erase_if(m_frames, [&](const auto& f) { return f.first == w || f.second == w; });
+        m_ownFrames.erase(w);
+        m_clientFrames.erase(w);
+    }
+
+    // A window moved into another or out to the root (a window manager framing a client, or
+    // letting it go as it ends or restarts). What was known of the windows that took part is
+    // kept where it still holds, so that the restack this calls for asks the server no more
+    // than it must: i3's restart lets every client go and frames it anew at once, and each
+    // round trip leaves another program's window above the covers that much longer.
+    void reparented(const xcb_reparent_notify_event_t& r) {
+        const xcb_window_t w = r.window;
+        const bool wasTop = m_tops.count(w) > 0;
+        const bool intoTop = r.parent != m_root && m_tops.count(r.parent) > 0;
+        if (!(r.parent == m_root || (wasTop && intoTop))) {
+            // Somewhere deeper: which frame holds what is asked again.
+            m_frames.clear();
+            m_ownFrames.clear();
+            m_clientFrames.clear();
+            if (wasTop)
+                m_tops.erase(w);
+            return;
+        }
+        const auto known = m_frames.find(w);
+        const xcb_window_t oldTop = known != m_frames.end() ? known->second : w;
+        std::erase_if(m_frames, [&](const auto& f) {
+            return f.first == w || f.second == w || f.second == oldTop;
+        });
+        if (r.parent == m_root) {
+            // Out to the root: whether it holds a window of the program's is still known.
+            m_tops.insert(w);
+            return;
+        }
+        m_tops.erase(w);
+        m_ownFrames.erase(r.parent);
+        m_clientFrames.erase(r.parent);
+        const auto own = m_ownFrames.find(w);
+        if (own == m_ownFrames.end() || own->second != XCB_WINDOW_NONE)
+            return;
+        // Another program's window that stood on the root went into a frame: the frame holds
+        // nothing of the program's, and only a window manager frames a client (a screen
+        // locker's window holds none).
+        m_ownFrames[r.parent] = XCB_WINDOW_NONE;
+        if (!r.override_redirect)
+            m_clientFrames.insert(r.parent);
+    }
+
     // The program's windows shown now, by X11 id.
     std::set<xcb_window_t> ownWindows() const {
         std::set<xcb_window_t> ids;
@@ -463,8 +522,9 @@ private:
             return known->second;
         // The client lies at most a few levels down (frame, wrapper, client).
         xcb_window_t own = XCB_WINDOW_NONE;
-        std::vector<xcb_window_t> level{frame};
+        std::vector<xcb_window_t> level{frame}, seen;
         for (int depth = 0; depth < 3 && own == XCB_WINDOW_NONE && !level.empty(); ++depth) {
+            seen.insert(seen.end(), level.begin(), level.end());
             std::vector<xcb_get_property_cookie_t> pids;
             std::vector<xcb_query_tree_cookie_t> trees;
             for (xcb_window_t w : level) {
@@ -488,6 +548,11 @@ private:
             level = std::move(next);
         }
         m_ownFrames[frame] = own;
+        // None of the windows looked at is the program's: known so when the window manager lets
+        // one go to the root or frames it anew.
+        if (own == XCB_WINDOW_NONE)
+            for (xcb_window_t w : seen)
+                m_ownFrames.emplace(w, XCB_WINDOW_NONE);
         return own;
     }
 
@@ -717,6 +782,7 @@ private:
         const std::optional<std::vector<xcb_window_t>> children = rootChildren();
         if (!children)
             return;
+        m_tops = std::set<xcb_window_t>(children->begin(), children->end());
         std::map<xcb_window_t, QRect> dialogs;
         const std::vector<Kind> kinds = classify(*children, ours, dialogs);
         showDialogsThrough(dialogs, beneathCovers(*children, kinds, ours));
@@ -1332,6 +1398,7 @@ private:
     std::vector<QPointer<QWidget>> m_covers; // the one the user is at first
     std::set<xcb_window_t> m_watched;
     std::map<xcb_window_t, xcb_window_t> m_frames;
+    std::set<xcb_window_t> m_tops; // the children of the root, as last seen and heard of since
     bool m_strutsKnown = false, m_strutsExplainWorkArea = false;
     std::vector<Strut> m_struts;
     std::set<xcb_window_t> m_strutWatched; // clients whose struts' changes are heard
