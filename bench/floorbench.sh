@@ -17,9 +17,8 @@
 # of all its threads (voluntary context switches), and each chunk over the floor's chunk of the
 # same turn. FLOORBENCH_BASELINE=path/to/pavonel runs another build the same way (say, the last
 # release), reported as "baseline", and each chunk over the baseline's of the same turn. Every
-# start lays the dots out afresh and the X server's cost follows the layout (a round's median
-# differed by up to a fifth between two copies of one build): compare builds over many rounds
-# rather than many chunks.
+# start lays the dots out afresh and the X server's cost follows the layout (two copies of one
+# build differed by 15 % in a round's median): compare builds over many rounds, not many chunks.
 # FLOORBENCH_CPUS="X P" names the two CPUs (default: the last two this shell may use; none: no
 # pinning). FLOORBENCH_MODES="animation" samples the animation alone (default: picture
 # animation), for changes that touch nothing else. FLOORBENCH_KEEP=file keeps the samples. Then, unless FLOORBENCH_CALLGRIND=0,
