@@ -16,9 +16,12 @@
 # (from the scheduler's nanosecond counters), wake-ups a second of the program's main thread and
 # of all its threads (voluntary context switches), and each chunk over the floor's chunk of the
 # same turn. FLOORBENCH_BASELINE=path/to/pavonel runs another build the same way (say, the last
-# release), reported as "baseline", and each chunk over the baseline's of the same turn.
+# release), reported as "baseline", and each chunk over the baseline's of the same turn. Every
+# start lays the dots out afresh and the X server's cost follows the layout (two copies of one
+# build differed by 15 % in a round's median): compare builds over many rounds, not many chunks.
 # FLOORBENCH_CPUS="X P" names the two CPUs (default: the last two this shell may use; none: no
-# pinning). FLOORBENCH_KEEP=file keeps the samples. Then, unless FLOORBENCH_CALLGRIND=0,
+# pinning). FLOORBENCH_MODES="animation" samples the animation alone (default: picture
+# animation), for changes that touch nothing else. FLOORBENCH_KEEP=file keeps the samples. Then, unless FLOORBENCH_CALLGRIND=0,
 # instructions per step of each under callgrind over CALLGRIND_SECONDS (default 20;
 # bench/framecost.sh).
 # Run on demand after a build:  bench/floorbench.sh [build-dir]
@@ -32,6 +35,7 @@ callgrind_seconds=${CALLGRIND_SECONDS:-20}
 settle=0.5 # after a program is let go on, before it is sampled
 sizes=${FLOORBENCH_SIZES:-1920x1080 3840x2160}
 pointer=${FLOORBENCH_POINTER:-corner}
+modes=${FLOORBENCH_MODES:-picture animation}
 source "$top/tests/e2e/lib.sh"
 source "$top/bench/measure.sh"
 need_tools "scripts/setup installs it" Xvfb xdotool convert python3 taskset
@@ -174,12 +178,12 @@ for size in $sizes; do
     for round in $(seq "$rounds"); do
         echo "== $size round $round" >&2
         for tag in $tags; do start_pavonel "$tag"; done
-        chunks picture
-        for tag in $tags; do
-            record "$size $(prefix "$tag")picturehwm $(kb "${pid[$tag]}" VmHWM)"
-            to_animation "$tag"
-        done
-        chunks animation
+        if [[ " $modes " = *" picture "* ]]; then
+            chunks picture
+            for tag in $tags; do record "$size $(prefix "$tag")picturehwm $(kb "${pid[$tag]}" VmHWM)"; done
+        fi
+        for tag in $tags; do to_animation "$tag"; done
+        if [[ " $modes " = *" animation "* ]]; then chunks animation; fi
         for tag in $tags; do
             record "$size $(prefix "$tag")animationhwm $(kb "${pid[$tag]}" VmHWM)"
             finish_pavonel "$tag"
@@ -219,7 +223,7 @@ for size in dict.fromkeys(r[0] for r in rows):
         return {r[6]: float(r[2 + k]) for r in rows if r[0] == size and r[1] == what}
     print(f"  {'':20} {'program CPU %':>20} {'X server CPU %':>20} {'wake-ups/s main':>16} {'all threads':>16}  spread program, X")
     tags = [""] + (["baseline"] if col("baselinestart", 0) else [])
-    for mode in ("animation", "picture"):
+    for mode in [m for m in ("animation", "picture") if col("floor" + m, 0)]:
         for what in ["floor" + mode] + [t + mode for t in tags]:
             print(f"  {what:20} " + " ".join(f"{mmm(col(what, k), '{:.3f}' if k < 2 else '{:.0f}'):>{20 if k < 2 else 16}}" for k in range(4))
                   + f"  {spread(col(what, 0))}, {spread(col(what, 1))}")

@@ -33,7 +33,9 @@ constexpr int kMargin = 16;
 // two glyphs, with this margin and with none (a sprite that jumped), shared by every sprite that
 // shows the same picture: the server then looks up and reads each glyph once for all the sprites
 // that show it, and those look-ups, missing its caches after the pause between steps, are most of
-// what a step costs it.
+// what a step costs it. So one margin for every distance: a glyph for each distance moved writes
+// half the pixels (a quarter fewer cache lines) but doubles the glyphs a step uses, and cost the
+// server no less; a fill where the sprite was and a glyph without margin cost it more.
 constexpr int kGlyphMargin = 8;
 
 // One element of a glyph-drawing request: the pen moves by dx, dy, then one glyph is drawn.
