@@ -634,7 +634,7 @@ ends_with_esc "xmessage mapped after the cover"
 # beneath the covers) maps over them, and another client raises the covers above it again (each
 # time: the pop-up raises itself once a second).
 case $wm in
-metacity | mutter | kwin_x11) ;; # a compositor keeps each window's pixels, whatever lay above
+metacity | marco | mutter | gnome-shell | muffin | cinnamon | kwin_x11) ;; # a compositor keeps each window's pixels, whatever lay above
 *)
     start 0
     covers=$(xdotool search --onlyvisible --name '^Form1$')
