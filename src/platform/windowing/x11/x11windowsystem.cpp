@@ -922,10 +922,10 @@ private:
         xcb_flush(m_c);
     }
 
-    // A compositor that hears of no change of shape on an override-redirect window (marco's
-    // asks for none) goes on clipping what lies beneath a cover by the shape it read last, the
-    // next time any window moves: a hidden window of the program's own is moved (one pixel, off
-    // screen) for that.
+    // Marco's compositor never asks to hear of an override-redirect window's shape changing:
+    // it reads the covers' shapes again only once some window moves, is restacked or unmapped,
+    // and till then clips what lies beneath a cover by the shape it read last. A hidden window
+    // of the program's own is moved one pixel, off screen, for that.
     void recomputeClips() {
         if (m_clipNudge == XCB_WINDOW_NONE) {
             m_clipNudge = xcb_generate_id(m_c);
