@@ -589,6 +589,17 @@ if [ "$gtk_wm" = yes ] && compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libq
     dialog_focused() { [ "$(xdotool getwindowfocus)" = "$dialog" ]; }
     until_true 20 dialog_focused || { shot; fail "the GTK file chooser did not take the focus"; }
     check_seen "$dialog" "the GTK file chooser"
+    # Moved, it is in view where it went (a compositor may go on clipping it by where it was).
+    # GNOME's and Cinnamon's sessions keep a modal dialog attached to the window it belongs to.
+    case $wm in gnome-shell | muffin | cinnamon) ;; *)
+        read -r gx gy _ < <(visible_rect "$dialog")
+        to=$((gx >= 300 ? gx - 200 : gx + 200))
+        xdotool windowmove "$dialog" "$to" "$((gy > 200 ? gy - 100 : gy + 100))"
+        gtk_moved() { local x; read -r x _ < <(visible_rect "$dialog"); [ "$x" -le $((gx - 100)) ] || [ "$x" -ge $((gx + 100)) ]; }
+        until_true 20 gtk_moved || { shot; fail "the GTK file chooser did not move from x $gx"; }
+        check_seen "$dialog" "the GTK file chooser moved"
+        ;;
+    esac
     # Keys typed before GTK has laid out its location entry are lost, and nothing outside
     # tells when it has: the path is typed again over the entry until the choice arrives.
     chosen() { grep -q "Image=$work/green.bmp" "$ini"; }

@@ -347,6 +347,8 @@ private:
             // A dialog's frame moved: its hole follows at once, before the restack looks at
             // every window again.
             auto* c = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+            if (c->window == m_clipNudge)
+                break;
             if (const auto f = m_holeInFrame.find(c->window); f != m_holeInFrame.end()) {
                 m_holes[f->second.first] = f->second.second.translated(c->x, c->y);
                 cutHoles();
@@ -913,8 +915,28 @@ private:
             redraw(id, shown - before);
             changed = true;
         }
-        if (changed)
-            xcb_flush(m_c);
+        if (!changed)
+            return;
+        if (composites())
+            recomputeClips();
+        xcb_flush(m_c);
+    }
+
+    // Marco's compositor never asks to hear of an override-redirect window's shape changing:
+    // it reads the covers' shapes again only once some window moves, is restacked or unmapped,
+    // and till then clips what lies beneath a cover by the shape it read last. A hidden window
+    // of the program's own is moved one pixel, off screen, for that.
+    void recomputeClips() {
+        if (m_clipNudge == XCB_WINDOW_NONE) {
+            m_clipNudge = xcb_generate_id(m_c);
+            const std::uint32_t overrideRedirect = 1;
+            xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_clipNudge, m_root, -2, -2, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                              XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+        }
+        m_clipNudged = !m_clipNudged;
+        const std::uint32_t x = m_clipNudged ? std::uint32_t(-3) : std::uint32_t(-2);
+        xcb_configure_window(m_c, m_clipNudge, XCB_CONFIG_WINDOW_X, &x);
     }
 
     // The cover's own pixels where a hole has closed are still the picture, but a compositor
@@ -1380,6 +1402,8 @@ private:
     xcb_atom_t m_frameExtents = XCB_ATOM_NONE, m_gtkFrameExtents = XCB_ATOM_NONE;
     bool m_shapes = false;
     std::map<xcb_window_t, QRegion> m_shaped;
+    xcb_window_t m_clipNudge = XCB_WINDOW_NONE; // moved so that a compositor reads the shapes
+    bool m_clipNudged = false;
     // The holes by dialog, and by frame each hole's place in it; the frame of each dialog.
     std::map<xcb_window_t, QRect> m_holes;
     std::map<xcb_window_t, std::pair<xcb_window_t, QRect>> m_holeInFrame;
