@@ -71,6 +71,9 @@ mkdir -p "$HOME"
 # What the bus starts finds the display, and keeps its settings (dconf's, xfconf's, kwin's
 # shortcuts) in this HOME, not the user's.
 [ -n "${PAVONEL_E2E_BUS:-}" ] && dbus-update-activation-environment DISPLAY HOME
+# The window managers that composite: they keep each window's pixels whatever lies above it, so
+# no window is ever reported hidden.
+case $wm in metacity | marco | mutter | gnome-shell | muffin | cinnamon | kwin_x11) composites=yes ;; *) composites=no ;; esac
 panel=no
 panel_pid=
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
@@ -644,9 +647,7 @@ ends_with_esc "xmessage mapped after the cover"
 # can neither restack nor draw, while an override-redirect pop-up (which no window manager keeps
 # beneath the covers) maps over them, and another client raises the covers above it again (each
 # time: the pop-up raises itself once a second).
-case $wm in
-metacity | marco | mutter | gnome-shell | muffin | cinnamon | kwin_x11) ;; # a compositor keeps each window's pixels, whatever lay above
-*)
+if [ "$composites" = no ]; then
     start 0
     covers=$(xdotool search --onlyvisible --name '^Form1$')
     kill -STOP "$app_pid"
@@ -669,8 +670,7 @@ metacity | marco | mutter | gnome-shell | muffin | cinnamon | kwin_x11) ;; # a c
     echo "covers raised while the program was stopped show the picture at once"
     kill "$pop" 2>/dev/null
     ends_with_esc "the program stopped and continued"
-    ;;
-esac
+fi
 
 start 0
 xdotool key alt+Tab
@@ -702,13 +702,12 @@ for kind in override above; do
     check_covered "$blue" "a pop-up ($kind) mapped"
     until_true 20 popup_raised "$work/popup-$kind.log" 1 || fail "the $kind pop-up did not raise itself"
     check_covered "$blue" "a pop-up ($kind) raised again"
-    case $wm in
-    metacity | marco | mutter | gnome-shell | muffin | cinnamon | kwin_x11) # a compositor runs: no window is ever reported hidden
-        echo "the $kind pop-up is beneath the cover" ;;
-    *)
+    if [ "$composites" = yes ]; then
+        echo "the $kind pop-up is beneath the cover"
+    else
         grep -q 'hidden after' "$work/popup-$kind.log" || fail "the $kind pop-up was never hidden"
-        echo "the $kind pop-up is hidden: $(grep 'hidden after' "$work/popup-$kind.log" | tr '\n' ' ')" ;;
-    esac
+        echo "the $kind pop-up is hidden: $(grep 'hidden after' "$work/popup-$kind.log" | tr '\n' ' ')"
+    fi
     ends_with_esc "a pop-up ($kind)"
     kill "$pop" 2>/dev/null
 done
@@ -914,10 +913,8 @@ if [ "$wm" != none ] && command -v wmctrl >/dev/null; then
         wm_command "another program's window mapped full screen on $at" sh -c 'echo go >"$1"' sh "$work/go-full-$at"
         until_true 20 grep -q '^0x' "$work/full-$at.log" || fail "the full-screen window did not come up on $at"
         full_and_covered "$(head -1 "$work/full-$at.log")" "$at" "another program's window mapped full screen on $at"
-        case $wm in
-        metacity | marco | mutter | gnome-shell | muffin | cinnamon | kwin_x11) ;; # a compositor runs: no window is ever reported hidden
-        *) grep -q 'hidden after' "$work/full-$at.log" || fail "the window mapped full screen on $at was never hidden" ;;
-        esac
+        [ "$composites" = yes ] || grep -q 'hidden after' "$work/full-$at.log" ||
+            fail "the window mapped full screen on $at was never hidden"
     done
     if [ "$wm" = i3 ]; then
         wm_command "i3 restarted in place (alt+shift+r)" xdotool key alt+shift+r
